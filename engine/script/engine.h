@@ -1,0 +1,51 @@
+// The engine context: every module-wide value of one run, beside the loaded script and the
+// host the engine talks to. A test builds a fresh Engine over a fake host; nothing is global.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/script/script.h"
+#include "engine/script/types.h"
+
+class HostServices;
+
+struct Engine {
+  explicit Engine(HostServices& h) : host(h) {}
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  HostServices& host;
+  Script script;
+
+  // Start-up and script location.
+  uint8_t caller_gone = 0;      // the call is over; never cleared
+  KeyCode pending_key = 0;      // key handed to the host at the end
+  uint8_t local_keys = 1;       // the sysop's extended keys are taken by the menu
+  uint32_t last_activity = 0;   // tick count of the caller's last activity
+  int16_t start_x = 1;          // cursor when the engine started (STARTX)
+  int16_t start_y = 1;          // (STARTY)
+  std::string ascii_screen;     // -A, at most 19 characters
+  std::string rip_screen;       // -R, at most 19 characters
+  std::string script_name;      // file name of the current script, at most 19 characters
+  std::string script_path;      // full path of the current script, at most 127 characters
+
+  // Character output.
+  static constexpr int output_capacity = 256;
+  char output_buffer[output_capacity] = {};
+  int output_count = 0;
+  int16_t cursor_x = 1;
+  int16_t cursor_y = 1;
+  uint8_t elite_output = 0;
+
+  // Script reader.
+  std::string error_text;  // message of the last failed load, at most 159 characters
+
+  // Text renderer: the cursor mark.
+  uint8_t mark_set = 0;
+  int16_t mark_x = 0;
+  int16_t mark_y = 0;
+
+  // Input loop: empty polls since the time slice was last given back.
+  int16_t idle_polls = 0;
+};

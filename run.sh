@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Vandrel and starts the player on the shipped example menu.
+# Extra arguments go to vdplay, e.g. ./run.sh -L
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+if [ ! -x build/player/vdplay ]; then
+  echo "Built. The player vdplay is not part of this build yet."
+  exit 0
+fi
+cd examples
+exec ../build/player/vdplay "$@" MAIN

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what building and testing Vandrel needs on Debian 12, when it is missing.
+# As root it runs apt-get itself; otherwise it prints the command to run and fails.
+set -euo pipefail
+
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang
+          libclang-rt-14-dev)
+# Optional: tools that are built only when their library is there.
+optional=(libansilove-dev libpng-dev)
+
+missing=()
+for p in "${packages[@]}" "${optional[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Vandrel needs these Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq >/dev/null || true
+# Required packages must install; optional ones are tried one by one.
+required_missing=()
+for p in "${missing[@]}"; do
+  case " ${optional[*]} " in *" $p "*) ;; *) required_missing+=("$p") ;; esac
+done
+if [ ${#required_missing[@]} -gt 0 ]; then
+  apt-get install -y -qq "${required_missing[@]}" >/dev/null
+fi
+for p in "${missing[@]}"; do
+  case " ${optional[*]} " in
+    *" $p "*) apt-get install -y -qq "$p" >/dev/null 2>&1 || echo "note: $p not available" >&2 ;;
+  esac
+done
