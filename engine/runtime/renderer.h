@@ -1,0 +1,29 @@
+// The text renderer: draws a script text with its inline codes (colours, positions, macros,
+// screen files, modules, pauses, the cursor mark, clear screen and log off).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/types.h"
+
+struct Engine;
+
+// Draws text (NUL-terminated; null draws nothing) in the given role; elite is stored in
+// elite_output and stays there. Stops early once caller_gone is set. The output buffer is empty
+// when it returns.
+void render_text(Engine& e, const char* text, TextRole role, bool elite);
+
+// The text attribute (0..255) named by a colour body of length bytes, or -1 when it is none.
+int16_t colour_spec_value(const char* body, int length);
+
+// One colour word: 0 when empty, the number for digits, 128 for BLINK, 0..15 for a colour name
+// (English or German, any case), -1 otherwise. Numbers beyond 16 bits are reported as 32767.
+int16_t colour_word_value(const char* word);
+
+// One coordinate of a position body: STARTX/STARTY, a signed decimal (kept within 16 bits), or 0
+// when empty, meaning "leave this coordinate where it is".
+int16_t position_value(Engine& e, const char* body, int length);
+
+// Writes the expansion of a macro body (NAME, NAME:width, NAME:-width or NAME::width) through
+// put_char; the value is never scanned for codes.
+void expand_macro(Engine& e, const char* body, int length);
