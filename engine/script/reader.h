@@ -1,16 +1,47 @@
 // Reading a VSC script file into the engine's script, with exact error messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/script/engine.h"
 
-// Empties the script's tables and texts; the other settings stay until the next load.
-void release_script(Script& script);
+// Longest line one read takes, terminator included: longer physical lines are read in pieces,
+// and each piece counts as a line of its own.
+constexpr int line_buffer_size = 1024;
 
-// Adds key with value, or updates the first entry whose key matches. On a full table reports
-// "Too many global hotkeys defined" for line and returns false.
-bool add_global_key(Engine& e, KeyCode key, KeyCode value, int line);
+// One parameter of the current line; text points into the owning ParameterList's buffer.
+struct Parameter {
+  const char* text = nullptr;
+  bool quoted = false;  // written in double quotes (and so allowed to be empty)
+};
+
+// The parameters of one line; valid until the list is filled again.
+struct ParameterList {
+  static constexpr int max_parameters = 4;
+  Parameter items[max_parameters];
+  int count = 0;
+  char buffer[line_buffer_size + max_parameters];  // the unescaped texts, each zero-terminated
+};
+
+// Reads the script file at path (opened by its DOS name) into e.script, after releasing what it
+// held and resetting the settings (all but hide_x and hide_y). True on success; on false,
+// error_text holds the message and the script holds what was built before the error. The file
+// is closed on every path. Never throws.
+bool load_script(Engine& e, const char* path);
+
+// Splits the parameters that start at text (a zero-terminated line remainder) into out. For a
+// quoted keyword a first parameter in quotes is the only one and the rest of the line is
+// ignored. Returns the number of parameters (0 to 4), or -1 after reporting the error for line.
+int split_parameters(Engine& e, const char* text, int line, bool quoted_keyword,
+                     ParameterList& out);
+
+// The decimal number at the start of text (blanks, one sign, digits), wrapped to 16 bits.
+int16_t parse_number(const char* text);
+
+// The key a parameter names: "#" and digits give that number (16 bits), else the first byte,
+// 0 for an empty text.
+KeyCode parse_key(const char* text);
 
 // Formats error_text for message (with " in line N" when line is not 0); always false.
 bool report_error(Engine& e, const char* message, int line);

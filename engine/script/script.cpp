@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "engine/script/reader.h"
 
@@ -43,8 +44,9 @@ OptionalText copy_string(const char* s) {
 }
 
 void replace_string(OptionalText& field, const char* s) {
-  field.reset();
-  field = copy_string(s);
+  // Copy before letting go of the old text: s may point into it.
+  OptionalText copy = copy_string(s);
+  field = std::move(copy);
 }
 
 void strip_extension(std::string& name) {
@@ -73,6 +75,10 @@ bool add_global_key(Engine& e, KeyCode key, KeyCode value, int line) {
   }
   if (e.script.global_keys.size() >= Script::max_global_keys)
     return report_error(e, "Too many global hotkeys defined", line);
-  e.script.global_keys.push_back({key, value});
+  try {
+    e.script.global_keys.push_back({key, value});
+  } catch (const std::bad_alloc&) {
+    return report_error(e, "Out of memory", 0);
+  }
   return true;
 }

@@ -8,6 +8,8 @@
 
 #include "engine/script/types.h"
 
+struct Engine;
+
 // One selectable option, made by "menu". Every field starts zero or absent.
 struct MenuOption {
   std::string text;                  // display text with inline codes; never absent
@@ -86,3 +88,11 @@ void replace_string(OptionalText& field, const char* s);
 
 // Cuts the extension off a file name in place; only a backslash separates directories here.
 void strip_extension(std::string& name);
+
+// Empties the script's tables and texts; the other settings stay until the next load.
+void release_script(Script& script);
+
+// Adds key with value, or updates the first entry whose key matches (keeping that entry's key).
+// On a full table reports "Too many global hotkeys defined" for line and returns false; when no
+// memory can be had reports "Out of memory" without a line and returns false.
+bool add_global_key(Engine& e, KeyCode key, KeyCode value, int line);

@@ -1,0 +1,104 @@
+#include "engine/script/dos_path.h"
+
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "engine/script/script.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_drive_prefix(const std::string& name) {
+  if (name.size() < 2 || name[1] != ':') return false;
+  const char c = name[0];
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Same file name by the system's one case rule; lengths must agree.
+bool file_names_equal(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold_case(static_cast<uint8_t>(a[i])) != fold_case(static_cast<uint8_t>(b[i])))
+      return false;
+  return true;
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::path(path), ec);
+}
+
+std::string join(const std::string& dir, const std::string& component) {
+  if (dir.empty()) return component;
+  if (dir.back() == '/') return dir + component;
+  return dir + "/" + component;
+}
+
+// The entry of dir spelled like component apart from case, or "" when there is none.
+std::string find_entry(const std::string& dir, const std::string& component) {
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(dir.empty() ? "." : dir), ec);
+  std::string best;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (file_names_equal(entry, component) && (best.empty() || entry < best))
+      best = std::move(entry);
+  }
+  return best;
+}
+
+std::string resolve(const std::string& name) {
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (path.empty() || exists(path)) return path;
+
+  std::string out = path[0] == '/' ? "/" : "";
+  bool searching = true;  // false once a directory is missing: nothing below it can be found
+  size_t start = out.size();
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string component = path.substr(start, end - start);
+    const bool last = end == path.size();
+    if (component.empty() && last) {
+      if (!out.empty() && out.back() != '/') out += '/';  // keep a trailing slash
+    } else if (!component.empty()) {
+      std::string next = join(out, component);
+      if (searching && component != "." && component != ".." && !exists(next)) {
+        std::string entry = find_entry(out, component);
+        if (entry.empty())
+          searching = false;
+        else
+          next = join(out, entry);
+      }
+      out = std::move(next);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string resolve_dos_path(const std::string& name) {
+  try {
+    if (has_drive_prefix(name)) return name;
+    return resolve(name);
+  } catch (const std::exception&) {
+    // Only memory can run out here; the name as given is the best remaining guess.
+    try {
+      return name;
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  }
+}
+
+std::FILE* open_dos_file(const std::string& path, const char* mode) {
+  const std::string resolved = resolve_dos_path(path);
+  if (resolved.empty()) return nullptr;
+  return std::fopen(resolved.c_str(), mode);
+}
