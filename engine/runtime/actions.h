@@ -1,0 +1,32 @@
+// What a chosen option does, the task rotation, the permission check and the log lines.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/script/engine.h"
+
+// The state of the task rotation for one call of menu_loop.
+struct TaskRotation {
+  size_t next_task = 0;   // the task drawn at the next turn
+  uint32_t shown_at = 0;  // tick count when the last task was drawn
+  uint32_t task_wait = 0; // ticks the last task stands
+  bool rotating = false;  // tasks still take turns
+};
+
+// Result of select_option for an option the caller may not use.
+constexpr int option_refused = -1;
+
+// Carries out option index (0-based): option_refused, result_chosen, result_restart or
+// result_ended. Writes pending_key only when it answers result_chosen.
+int select_option(Engine& e, int index);
+
+// One turn of the task rotation, before every key poll; true when a script of tasks alone with
+// "noloop" has shown its last task for its wait.
+bool task_step(Engine& e, TaskRotation& rotation);
+
+// May the caller use key in the host's menu? Always true with "nocheck" or for key 0.
+bool key_allowed(Engine& e, KeyCode key);
+
+// With "log" on, formats one line (printf with number and text, "" when text is null, at most
+// 199 characters) and hands it to the host's log.
+void log_event(Engine& e, const char* format, int number, const char* text);

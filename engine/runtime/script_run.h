@@ -1,0 +1,14 @@
+// Running one script from its load to its release.
+#pragma once
+
+#include <string>
+
+#include "engine/script/engine.h"
+
+// Sets script_path (cut to 127 characters) and script_name (the file name after the last
+// backslash, else slash, else colon; cut to 19 characters) from path.
+void set_script_names(Engine& e, const std::string& path);
+
+// Loads, runs and releases the script in path: result_nothing, result_chosen or result_ended.
+// A script that cannot be loaded is reported with host_message and gives result_nothing.
+int run_script(Engine& e, const std::string& path);

@@ -1,0 +1,86 @@
+#include "engine/script/startup.h"
+
+#include <cstdlib>
+
+#include "engine/runtime/script_run.h"
+#include "engine/script/reader.h"
+#include "host/host_services.h"
+
+namespace {
+
+constexpr size_t screen_name_capacity = 19;
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// The part of s after its last backslash or slash (the whole of s without one).
+size_t file_name_start(const std::string& s) {
+  const size_t cut = s.find_last_of("\\/");
+  return cut == std::string::npos ? 0 : cut + 1;
+}
+
+}  // namespace
+
+int module_main(Engine& e, int argc, const char* const* argv) {
+  e.last_activity = e.host.host_ticks();
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] == '-' && (a[1] == 'H' || a[1] == 'h')) e.local_keys = 0;
+  }
+  process_arguments(e, argc, argv);
+  e.host.host_force_emulation(0);
+  return 0;
+}
+
+int process_arguments(Engine& e, int argc, const char* const* argv) {
+  e.host.host_where(e.start_x, e.start_y);
+  e.host.host_get_cursor(e.cursor_x, e.cursor_y);
+  e.ascii_screen.clear();
+  e.rip_screen.clear();
+
+  int scripts = 0;
+  for (int i = 1; i < argc && !e.caller_gone; ++i) {
+    const std::string arg = argv[i];
+    if (arg.size() >= 2 && arg[0] == '-') {
+      const uint8_t letter = fold_case(static_cast<uint8_t>(arg[1]));
+      if (letter == 'A') e.ascii_screen = arg.substr(2, screen_name_capacity);
+      if (letter == 'R') e.rip_screen = arg.substr(2, screen_name_capacity);
+      continue;
+    }
+    ++scripts;
+    std::string path;
+    int r;
+    if (locate_script(e, arg, path)) {
+      r = run_script(e, path);
+    } else {
+      set_script_names(e, path);
+      report_error(e, "Could not open VSC-file", 0);
+      e.host.host_message(e.error_text.c_str());
+      r = result_nothing;
+    }
+    if (r == result_chosen || r == result_ended) break;
+  }
+
+  if (scripts == 0) {
+    e.script_name = "-";
+    report_error(e, "No VSC-file defined", 0);
+    e.host.host_message(e.error_text.c_str());
+  }
+  if (e.pending_key != 0 && !e.caller_gone) e.host.host_pass_key(e.pending_key);
+  return 0;
+}
+
+bool locate_script(Engine& e, const std::string& name, std::string& path) {
+  path.clear();
+  const char* vsc = std::getenv("VSC");
+  const bool complete =
+      !name.empty() && ((name.size() >= 2 && name[1] == ':') || is_separator(name[0]));
+  if (complete) {
+    path = name;
+  } else {
+    path = vsc ? vsc : e.host.host_system_dir();
+    if (!path.empty() && !is_separator(path.back()) && path.back() != ':') path += '\\';
+    path += vsc ? name.substr(file_name_start(name)) : name;
+  }
+  if (path.find('.', file_name_start(path)) == std::string::npos) path += ".VSC";
+  return path.size() <= script_path_room;
+}

@@ -1,0 +1,282 @@
+// One script from load to release, the argument walk, script location and the state file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/script_run.h"
+#include "engine/runtime/state_files.h"
+#include "engine/script/startup.h"
+#include "tests/support/fake_host.h"
+#include "tests/support/temp_dir.h"
+
+using Calls = std::vector<std::string>;
+
+namespace {
+
+// Sets or removes an environment variable for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+class RunTest : public ::testing::Test {
+ protected:
+  FakeHost host;
+  Engine e{host};
+  TempDir dir;
+
+  RunTest() {
+    host.end_when_keys_run_out = true;
+    host.system_dir = dir.path() + "/";
+  }
+
+  // Only the calls that are not drawing or key polls.
+  Calls actions() const {
+    Calls out;
+    for (const auto& c : host.calls) {
+      if (c.rfind("put_text", 0) == 0 || c.rfind("key ", 0) == 0 || c.rfind("goto", 0) == 0 ||
+          c.rfind("set_color", 0) == 0)
+        continue;
+      out.push_back(c);
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(RunTest, TerminalAndEmulationPaths) {
+  const std::string plain = dir.write("P.VSC", "menu \"M\"\nprintend \"End\"\n");
+  const std::string forced =
+      dir.write("F.VSC", "forceavatar\nuserdoes \"Reading\"\nmenu \"M\"\nprintend \"End\"\n");
+
+  host.terminal_mode = terminal_plain;
+  EXPECT_EQ(result_nothing, run_script(e, plain));
+  e.ascii_screen = "WELCOME";
+  EXPECT_EQ(result_nothing, run_script(e, plain));
+  EXPECT_EQ(Calls({"terminal_mode", "terminal_mode", "show_file WELCOME"}), actions());
+
+  host.calls.clear();
+  host.queue_key(13);
+  host.queue_key('z');  // keeps the call going past the choice
+  EXPECT_EQ(result_chosen, run_script(e, forced));
+  EXPECT_EQ(Calls({"terminal_mode", "force_emulation 2", "userdoes Reading", "force_emulation 0"}),
+            actions());
+  EXPECT_EQ("MEnd", host.text_written());
+
+  host.calls.clear();
+  host.terminal_mode = terminal_rip;
+  e.rip_screen = "MENU.RIP";
+  EXPECT_EQ(result_nothing, run_script(e, forced));
+  EXPECT_EQ(Calls({"terminal_mode", "send_rip MENU.RIP"}), actions());
+  e.rip_screen.clear();
+  host.calls.clear();
+  EXPECT_EQ(result_ended, run_script(e, plain));  // RIP without -R runs the menu
+  EXPECT_EQ("M", host.text_written());            // no print-end once the call has ended
+}
+
+TEST_F(RunTest, LoadFailureIsShownAndCountsAsNothing) {
+  EXPECT_EQ(result_nothing, run_script(e, dir.path() + "/NOPE.VSC"));
+  EXPECT_EQ(Calls({"message ERROR -> Could not open VSC-file (NOPE.VSC)"}), host.calls);
+}
+
+TEST_F(RunTest, LogLinesNameTheScriptFile) {
+  host.queue_key(13);
+  run_script(e, dir.write("MAIN.VSC", "log\nmenu \"M\"\n"));
+  EXPECT_EQ(Calls({"log Vandrel: running MAIN.VSC", "log Vandrel: option 1 selected"}),
+            host.calls_starting("log"));
+}
+
+TEST(ScriptNames, CutAtTheLastSeparatorAndTo19Characters) {
+  FakeHost host;
+  Engine e(host);
+  const std::pair<std::string, std::string> cases[] = {
+      {"C:\\PB\\MENUS\\MAIN.VSC", "MAIN.VSC"},
+      {"A:MAIN.VSC", "MAIN.VSC"},
+      {"/srv/bbs/menus/MAIN.VSC", "MAIN.VSC"},
+      {"C:\\X/Y\\Z.VSC", "Z.VSC"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ.VSC", "ABCDEFGHIJKLMNOPQRS"},
+  };
+  for (const auto& [path, name] : cases) {
+    set_script_names(e, path);
+    EXPECT_EQ(name, e.script_name) << path;
+  }
+  set_script_names(e, std::string(200, 'x'));
+  EXPECT_EQ(127u, e.script_path.size());
+}
+
+TEST(LocateScript, Names) {
+  FakeHost host;
+  host.system_dir = "C:\\HOST\\";
+  Engine e(host);
+  struct Case {
+    const char* vsc;
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"C:\\SCRIPTS", "MAIN", "C:\\SCRIPTS\\MAIN.VSC"},
+      {"C:\\SCRIPTS\\", "MAIN", "C:\\SCRIPTS\\MAIN.VSC"},
+      {nullptr, "MAIN", "C:\\HOST\\MAIN.VSC"},
+      {"C:\\SCRIPTS", "SUB\\MAIN", "C:\\SCRIPTS\\MAIN.VSC"},
+      {nullptr, "SUB\\MAIN", "C:\\HOST\\SUB\\MAIN.VSC"},
+      {nullptr, "C:\\V.1\\MAIN", "C:\\V.1\\MAIN.VSC"},
+      {nullptr, "MAIN.TXT", "C:\\HOST\\MAIN.TXT"},
+      {nullptr, "C:MAIN", "C:MAIN.VSC"},
+      {nullptr, "-", "C:\\HOST\\-.VSC"},
+      {"/srv/vsc", "sub/main", "/srv/vsc\\main.VSC"},
+      {"/srv/vsc/", "MAIN", "/srv/vsc/MAIN.VSC"},
+      {nullptr, "/srv/v.1/main", "/srv/v.1/main.VSC"},
+      {"", "MAIN", "MAIN.VSC"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv env("VSC", c.vsc);
+    std::string path;
+    EXPECT_TRUE(locate_script(e, c.name, path));
+    EXPECT_EQ(c.path, path) << c.name;
+  }
+  ScopedEnv env("VSC", nullptr);
+  std::string path;
+  EXPECT_TRUE(locate_script(e, std::string(155 - 8, 'A'), path));  // 8 + 147 + 4 = 159
+  EXPECT_FALSE(locate_script(e, std::string(155 - 7, 'A'), path));
+}
+
+TEST_F(RunTest, ArgumentWalkRunsScriptsUntilAChoiceWithOptionsHoldingForLaterScripts) {
+  ScopedEnv env("VSC", nullptr);
+  dir.write("TASKS.VSC", "task \"T\"\nwait 1\n");
+  dir.write("MAIN.VSC", "menu \"M\"\nreturnkey X\n");
+  dir.write("NEVER.VSC", "menu \"N\"\n");
+  host.terminal_mode = terminal_plain;
+  const char* args1[] = {"VANDREL", "-AWELCOME.ASC", "MAIN", "-aOTHER", "-X", "MAIN"};
+  process_arguments(e, 6, args1);
+  EXPECT_EQ(Calls({"where", "get_cursor", "terminal_mode", "show_file WELCOME.ASC",
+                   "terminal_mode", "show_file OTHER"}),
+            actions());
+
+  host.calls.clear();
+  host.terminal_mode = terminal_ansi;
+  host.queue_key('k');  // ends the tasks-only script
+  host.queue_key(13);
+  host.queue_key('z');
+  const char* args2[] = {"VANDREL", "TASKS", "MAIN", "NEVER"};
+  process_arguments(e, 4, args2);
+  EXPECT_EQ("TM", host.text_written());
+  EXPECT_EQ("pass_key 88", host.calls.back());
+}
+
+TEST_F(RunTest, NoScriptNamedAndTheModuleEntry) {
+  const char* args[] = {"VANDREL", "-H", "-AX"};
+  EXPECT_EQ(0, module_main(e, 3, args));
+  EXPECT_EQ(0, e.local_keys);
+  EXPECT_EQ(Calls({"where", "get_cursor", "message ERROR -> No VSC-file defined (-)",
+                   "force_emulation 0"}),
+            host.calls);
+}
+
+TEST_F(RunTest, KeyIsNotPassedWhenTheCallHasEnded) {
+  ScopedEnv env("VSC", nullptr);
+  dir.write("MAIN.VSC", "menu \"M\"\nhotkey m\nreturnkey X\nprintend \"Bye\xFD\"\n");
+  host.queue_key('m');
+  host.queue_key('z');
+  const char* args[] = {"VANDREL", "MAIN"};
+  process_arguments(e, 2, args);
+  EXPECT_EQ('X', e.pending_key);
+  EXPECT_EQ("log_off", host.calls.back());
+  EXPECT_TRUE(host.calls_starting("pass_key").empty());
+}
+
+// The state file.
+
+class StateTest : public RunTest {
+ protected:
+  std::string state() const { return dir.read("VNDLSTAT.1"); }
+};
+
+TEST_F(StateTest, SavesReadsAndKeepsOtherEntriesInOrder) {
+  e.script_path = "C:\\PB\\MAIN.VSC";
+  EXPECT_EQ(0, read_saved_option(e));
+  save_option(e, 3);
+  EXPECT_EQ("C:\\PB\\MAIN.VSC=3\r\n", state());
+  EXPECT_EQ(3, read_saved_option(e));
+
+  dir.write("VNDLSTAT.1",
+            "C:\\PB\\MAIN.VSC=3\r\nhand-made line\r\nC:\\PB\\SUB.VSC=1\nA=B=2\r\nC:\\PB\\X.VSC=9");
+  e.script_path = "c:\\pb\\main.vsc";
+  save_option(e, 5);
+  EXPECT_EQ("C:\\PB\\SUB.VSC=1\r\nA=B=2\r\nC:\\PB\\X.VSC=9\r\nc:\\pb\\main.vsc=5\r\n", state());
+  EXPECT_FALSE(dir.exists("VNDLTMP.1"));
+  e.script_path = "A=B";
+  EXPECT_EQ(2, read_saved_option(e));
+
+  dir.write("VNDLSTAT.1", "K=1\r\nK=4\r\nL=x\r\n");
+  e.script_path = "k";
+  EXPECT_EQ(4, read_saved_option(e));
+  e.script_path = "L";
+  EXPECT_EQ(0, read_saved_option(e));
+}
+
+TEST_F(StateTest, NodesKeepSeparateFiles) {
+  e.script_path = "MAIN";
+  save_option(e, 2);
+  host.node_number = 2;
+  save_option(e, 7);
+  EXPECT_EQ(7, read_saved_option(e));
+  host.node_number = 1;
+  EXPECT_EQ(2, read_saved_option(e));
+}
+
+TEST_F(StateTest, StaticScriptReopensOnTheSavedOptionAndSavesWhateverTheResult) {
+  const std::string path = dir.write("S.VSC", "static\nstartmenu 3\nmenu \"A\"\nmenu \"B\"\n");
+  e.script_path = path;
+  save_option(e, 2);
+  host.queue_key(key_up);  // ends with the call gone: still saved
+  EXPECT_EQ(result_ended, run_script(e, path));
+  EXPECT_EQ(1, read_saved_option(e));
+}
+
+TEST_F(StateTest, AFailedSaveLeavesTheOldFile) {
+  e.script_path = "MAIN";
+  save_option(e, 2);
+  std::filesystem::create_directory(dir.path() + "/VNDLTMP.1");  // cannot be written
+  save_option(e, 3);
+  EXPECT_EQ("MAIN=2\r\n", state());
+}
+
+// A save killed at any moment leaves either the old or the new file, never a partial one.
+TEST_F(StateTest, KilledSavesNeverLoseEntries) {
+  std::string old_file;
+  for (int i = 0; i < 4000; ++i) old_file += "C:\\PB\\SCRIPT" + std::to_string(i) + ".VSC=1\r\n";
+  const std::string new_file = old_file + "MAIN=5\r\n";
+  for (int round = 0; round < 40; ++round) {
+    dir.write("VNDLSTAT.1", old_file);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      e.script_path = "MAIN";
+      for (;;) save_option(e, 5);  // the same entry again and again until killed
+    }
+    usleep(static_cast<useconds_t>(200 + round * 150));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    const std::string now = state();
+    EXPECT_TRUE(now == old_file || now == new_file) << "round " << round << ": " << now.size();
+  }
+}
