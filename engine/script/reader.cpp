@@ -104,9 +104,15 @@ static_assert(sizeof keyword_table / sizeof keyword_table[0] == 36);
 constexpr size_t max_word_letters = 23;
 constexpr unsigned char escape_byte = 0xF8;
 
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
-bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_blank(unsigned char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_letter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // The row for the word of length letters at word: an exact match first, else the row with the
 // longest name that starts the word. nullptr when none fits.
@@ -123,8 +129,8 @@ const KeywordEntry* find_keyword(const char* word, size_t length) {
     const size_t n = std::strlen(row.name);
     if (n > length || n <= best_length) continue;
     size_t i = 0;
-    while (i < n && fold_case(static_cast<uint8_t>(row.name[i])) ==
-                        fold_case(static_cast<uint8_t>(word[i])))
+    while (i < n &&
+           fold_case(static_cast<uint8_t>(row.name[i])) == fold_case(static_cast<uint8_t>(word[i])))
       ++i;
     if (i == n) {
       best = &row;
@@ -220,8 +226,7 @@ bool Load::parse_line(char* buffer) {
   if (*p == 0 || *p == ';') return true;
 
   size_t letters = 0;
-  while (letters < max_word_letters && is_letter(static_cast<unsigned char>(p[letters])))
-    ++letters;
+  while (letters < max_word_letters && is_letter(static_cast<unsigned char>(p[letters]))) ++letters;
   const KeywordEntry* row = find_keyword(p, letters);
   if (row == nullptr) return fail("Unknown keyword");
 
@@ -252,8 +257,7 @@ bool Load::carry_out(const KeywordEntry& row) {
 
   switch (row.number) {
     case kw_menu: {
-      if (script.options.size() >= Script::max_options)
-        return fail("Too many \"menu\" defined");
+      if (script.options.size() >= Script::max_options) return fail("Too many \"menu\" defined");
       try {
         MenuOption made;
         made.text = text(0);
@@ -264,22 +268,46 @@ bool Load::carry_out(const KeywordEntry& row) {
       current_option = static_cast<int>(script.options.size()) - 1;
       break;
     }
-    case kw_help: replace_string(option->help, text(0)); break;
-    case kw_hotkey: option->hotkey = parse_key(text(0)); break;
-    case kw_returnkey: option->return_key = parse_key(text(0)); break;
+    case kw_help:
+      replace_string(option->help, text(0));
+      break;
+    case kw_hotkey:
+      option->hotkey = parse_key(text(0));
+      break;
+    case kw_returnkey:
+      option->return_key = parse_key(text(0));
+      break;
     case kw_function:
       option->function = number(0);
       if (count == 2) replace_string(option->function_data, text(1));
       break;
-    case kw_restart: option->restart = 1; break;
-    case kw_leftgoto: option->goto_option[direction_left] = number(0); break;
-    case kw_rightgoto: option->goto_option[direction_right] = number(0); break;
-    case kw_upgoto: option->goto_option[direction_up] = number(0); break;
-    case kw_downgoto: option->goto_option[direction_down] = number(0); break;
-    case kw_leftkey: option->direction_key[direction_left] = parse_key(text(0)); break;
-    case kw_rightkey: option->direction_key[direction_right] = parse_key(text(0)); break;
-    case kw_upkey: option->direction_key[direction_up] = parse_key(text(0)); break;
-    case kw_downkey: option->direction_key[direction_down] = parse_key(text(0)); break;
+    case kw_restart:
+      option->restart = 1;
+      break;
+    case kw_leftgoto:
+      option->goto_option[direction_left] = number(0);
+      break;
+    case kw_rightgoto:
+      option->goto_option[direction_right] = number(0);
+      break;
+    case kw_upgoto:
+      option->goto_option[direction_up] = number(0);
+      break;
+    case kw_downgoto:
+      option->goto_option[direction_down] = number(0);
+      break;
+    case kw_leftkey:
+      option->direction_key[direction_left] = parse_key(text(0));
+      break;
+    case kw_rightkey:
+      option->direction_key[direction_right] = parse_key(text(0));
+      break;
+    case kw_upkey:
+      option->direction_key[direction_up] = parse_key(text(0));
+      break;
+    case kw_downkey:
+      option->direction_key[direction_down] = parse_key(text(0));
+      break;
     case kw_task: {
       if (script.tasks.size() >= Script::max_tasks) return fail("Too many \"task\" defined");
       try {
@@ -309,7 +337,9 @@ bool Load::carry_out(const KeywordEntry& row) {
       if (!add_global_key(e, key, value, line)) return false;
       break;
     }
-    case kw_startmenu: s.start_option = number(0); break;
+    case kw_startmenu:
+      s.start_option = number(0);
+      break;
     case kw_show:
       try {
         std::string name = text(0);
@@ -319,17 +349,39 @@ bool Load::carry_out(const KeywordEntry& row) {
         s.show_file.reset();
       }
       break;
-    case kw_numeric: s.numeric = 1; break;
-    case kw_static: s.static_option = 1; break;
-    case kw_elitemenu: s.elite_menu = 1; break;
-    case kw_elitetask: s.elite_task = 1; break;
-    case kw_nofresh: s.no_fresh = 1; break;
-    case kw_noloop: s.no_loop = 1; break;
-    case kw_nocheck: s.no_check = 1; break;
-    case kw_noglobalcheck: s.no_global_check = 1; break;
-    case kw_log: s.log = 1; break;
-    case kw_forceansi: s.emulation = 1; break;
-    case kw_forceavatar: s.emulation = 2; break;
+    case kw_numeric:
+      s.numeric = 1;
+      break;
+    case kw_static:
+      s.static_option = 1;
+      break;
+    case kw_elitemenu:
+      s.elite_menu = 1;
+      break;
+    case kw_elitetask:
+      s.elite_task = 1;
+      break;
+    case kw_nofresh:
+      s.no_fresh = 1;
+      break;
+    case kw_noloop:
+      s.no_loop = 1;
+      break;
+    case kw_nocheck:
+      s.no_check = 1;
+      break;
+    case kw_noglobalcheck:
+      s.no_global_check = 1;
+      break;
+    case kw_log:
+      s.log = 1;
+      break;
+    case kw_forceansi:
+      s.emulation = 1;
+      break;
+    case kw_forceavatar:
+      s.emulation = 2;
+      break;
     case kw_hide:
       s.hide_enabled = 1;
       s.hide_x = number(0);
@@ -337,9 +389,15 @@ bool Load::carry_out(const KeywordEntry& row) {
       s.hide_keep_visible = count == 3 ? number(2) : int16_t{0};
       if (s.hide_x < 1 || s.hide_y < 1) s.hide_enabled = 0;
       break;
-    case kw_printstart: replace_string(s.print_start, text(0)); break;
-    case kw_printend: replace_string(s.print_end, text(0)); break;
-    case kw_userdoes: replace_string(s.userdoes_text, text(0)); break;
+    case kw_printstart:
+      replace_string(s.print_start, text(0));
+      break;
+    case kw_printend:
+      replace_string(s.print_end, text(0));
+      break;
+    case kw_userdoes:
+      replace_string(s.userdoes_text, text(0));
+      break;
     case kw_timeslice: {
       const int16_t slice = number(0);
       s.timeslice = slice < 0 ? int16_t{0} : slice;
@@ -350,8 +408,8 @@ bool Load::carry_out(const KeywordEntry& row) {
 }
 
 bool read_file(Engine& e, const char* path) {
-  std::unique_ptr<std::FILE, FileCloser> file(
-      path != nullptr ? open_dos_file(path, "rb") : nullptr);
+  std::unique_ptr<std::FILE, FileCloser> file(path != nullptr ? open_dos_file(path, "rb")
+                                                              : nullptr);
   if (!file) return report_error(e, "Could not open VSC-file", 0);
 
   // Large buffers of one load live on the heap: the engine may run on a small stack.
