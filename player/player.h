@@ -1,0 +1,95 @@
+// The player: the engine run against a simulated host on the local console. Output goes into the
+// 80x25 text screen (mirrored onto the terminal), keys come from the keyboard queue (the -K keys
+// first, then what is typed or piped), and what only ProBoard could do is reported on the status
+// line in row 25.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/host_services.h"
+#include "platform/pc/console.h"
+#include "platform/pc/emulator.h"
+#include "platform/pc/key_queue.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/ticks.h"
+
+// Every player-wide value of one run.
+struct Player {
+  Screen screen;          // the console screen; dumped by unattended runs
+  TerminalState term;     // the screen-file interpreter, kept across files
+  KeyQueue keys;          // the keyboard buffer
+  Console console;        // the real terminal, when open_console has been called
+  bool console_open = false;
+
+  int16_t host_cursor_x = 1;  // where the simulated host writes
+  int16_t host_cursor_y = 1;
+  uint16_t host_color = 7;    // low byte used
+  bool show_runtime_info = false;  // -L
+  int32_t tick_limit = 0;          // -T; 0 means no limit and prompts wait
+  uint32_t start_ticks = 0;
+  std::string script_dir;          // directory of the first argument handed on, or empty
+  uint32_t (*clock)() = pc_ticks;  // the tick count; tests may stop the clock
+};
+
+// Status line: row 25 in black on light grey.
+constexpr uint8_t status_attribute = 0x70;
+
+// Fills row 25 with spaces in the status attribute and writes text from column 1 (80 at most).
+// Neither the host's cursor nor the hardware cursor moves.
+void status_line_show(Player& p, const std::string& text);
+
+// Shows " text - press a key " and, unless the run is unattended (-T), throws away the keys
+// already waiting and waits for a fresh one, which is thrown away too. Returns at once when no
+// key can ever come (input ended).
+void status_prompt(Player& p, const std::string& text);
+
+// The HostServices of the player.
+class PlayerHost : public HostServices {
+ public:
+  explicit PlayerHost(Player& p) : p_(p) {}
+
+  void host_put_text(const char* text, int count) override;
+  void host_set_color(uint8_t attribute) override;
+  void host_goto(int16_t x, int16_t y) override;
+  void host_clear_screen() override;
+  void host_get_cursor(int16_t& x, int16_t& y) override;
+  void host_where(int16_t& x, int16_t& y) override;
+  void host_place_cursor(int16_t x, int16_t y, bool hide) override;
+  void host_show_file(const char* name) override;
+  void host_send_rip(const char* name) override;
+  void host_message(const char* text) override;
+  KeyCode host_poll_key() override;
+  uint32_t host_ticks() override;
+  void host_release_slice() override;
+  int host_keep_running() override;
+  void host_pass_key(KeyCode key) override;
+  void host_log_off() override;
+  void host_menu_function(int16_t number, const char* data) override;
+  void host_run_pex(const char* name) override;
+  int host_clear_allowed() override;
+  TerminalMode host_terminal_mode() override;
+  void host_force_emulation(int request) override;
+  int host_key_allowed(KeyCode key, bool check_global) override;
+  void host_log(const char* text) override;
+  void host_userdoes(const char* text) override;
+  const char* host_system_dir() override;
+  int host_node_number() override;
+  int expand_variable(const char* name, char* out, int max_length) override;
+
+ private:
+  Player& p_;
+};
+
+// Reads what the terminal (or the pipe) has sent into the keyboard queue; nothing without a
+// console.
+void player_read_keys(Player& p);
+
+// True when no key will ever come again: the input has ended and the queue is empty.
+bool player_input_exhausted(Player& p);
+
+// The player's entry: switches, stuffed keys, the engine's argument walk, then the screen dump
+// ("VDPLAY.SCR" in the current directory) or the cursor on row 25. With attach_console the
+// screen is mirrored onto standard output and keys come from standard input. Returns the exit
+// code.
+int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_console);

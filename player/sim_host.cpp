@@ -1,0 +1,251 @@
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "engine/script/dos_path.h"
+#include "engine/script/script.h"
+#include "player/player.h"
+
+namespace {
+
+struct DemoVariable {
+  const char* name;
+  const char* value;
+};
+
+// The demonstration caller and system, searched in this order.
+constexpr DemoVariable demo_variables[] = {
+    {"BBSNAME", "My BBS"},     {"BBSLOCATION", "Somewhere, USA"}, {"SYSOPNAME", "The Sysop"},
+    {"NAME", "John Doe"},      {"HANDLE", "JD"},                  {"FIRSTNAME", "John"},
+    {"CITY", "Anytown"},       {"STATE", "TX"},                   {"COUNTRY", "USA"},
+    {"NODE", "1"},             {"LEVEL", "10"},                   {"TMLEFT", "60"},
+    {"TMLIMIT", "60"},         {"TMONLINE", "5"},                 {"BAUD", "38400"},
+    {"NUMCALLS", "42"},        {"LANGUAGE", "ENGLISH"},           {"CURMENU", "MAIN"},
+    {"VERSION", "2.30"},       {"ID", "USER"},                    {"SCREENLENGTH", "24"},
+    {"SCREENWIDTH", "80"},     {"NUMUSERS", "123"},               {"NUMNODES", "4"},
+    {"CURFILEAREA", "Uploads"}, {"CURMSGAREA", "General"},        {"CURFILEAREA#", "1"},
+    {"CURMSGAREA#", "1"},      {"PREVUSER", "Jane Doe"},
+};
+
+constexpr const char* screen_file_extensions[] = {".ANS", ".AVT", ".ASC"};
+
+std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  char text[512];
+  std::vsnprintf(text, sizeof text, pattern, args);
+  va_end(args);
+  return text;
+}
+
+void copy_value(const char* value, char* out, int max_length) {
+  const size_t n = std::min(std::strlen(value), static_cast<size_t>(max_length));
+  std::memcpy(out, value, n);
+  out[n] = 0;
+}
+
+bool is_blank_cell(uint8_t c) { return c == 0 || c == 32 || c == 255; }
+
+}  // namespace
+
+void player_read_keys(Player& p) {
+  if (p.console_open) console_read_keys(p.console, p.keys);
+}
+
+bool player_input_exhausted(Player& p) {
+  return p.console_open && p.keys.keys.empty() && console_input_ended(p.console);
+}
+
+void status_line_show(Player& p, const std::string& text) {
+  for (int16_t x = 1; x <= screen_columns; ++x)
+    screen_put_cell(p.screen, x, screen_rows, ' ', status_attribute);
+  const size_t n = std::min(text.size(), static_cast<size_t>(screen_columns));
+  for (size_t i = 0; i < n; ++i) {
+    screen_put_cell(p.screen, static_cast<int16_t>(i + 1), screen_rows,
+                    static_cast<uint8_t>(text[i]), status_attribute);
+  }
+}
+
+void status_prompt(Player& p, const std::string& text) {
+  status_line_show(p, " " + text + " - press a key ");
+  if (p.tick_limit != 0) return;
+  player_read_keys(p);
+  p.keys.keys.clear();
+  for (;;) {
+    if (p.console_open) console_update(p.console, p.screen);
+    player_read_keys(p);
+    BiosKey key;
+    if (key_take(p.keys, key)) return;
+    if (!p.console_open || console_input_ended(p.console)) return;
+    console_wait(p.console, tick_ms);
+  }
+}
+
+void PlayerHost::host_put_text(const char* text, int count) {
+  for (int i = 0; i < count; ++i) {
+    screen_put_cell(p_.screen, p_.host_cursor_x, p_.host_cursor_y, static_cast<uint8_t>(text[i]),
+                    static_cast<uint8_t>(p_.host_color));
+    if (++p_.host_cursor_x > screen_columns) {
+      p_.host_cursor_x = 1;
+      if (++p_.host_cursor_y > screen_rows) {
+        p_.host_cursor_y = screen_rows;
+        screen_scroll_up(p_.screen);
+      }
+    }
+  }
+  screen_set_cursor(p_.screen, p_.host_cursor_x, p_.host_cursor_y);
+}
+
+void PlayerHost::host_set_color(uint8_t attribute) { p_.host_color = attribute; }
+
+void PlayerHost::host_goto(int16_t x, int16_t y) {
+  p_.host_cursor_x = x;
+  p_.host_cursor_y = y;
+  screen_set_cursor(p_.screen, x, y);
+}
+
+void PlayerHost::host_clear_screen() {
+  screen_clear(p_.screen, 7);
+  host_goto(1, 1);
+}
+
+void PlayerHost::host_get_cursor(int16_t& x, int16_t& y) {
+  x = p_.host_cursor_x;
+  y = p_.host_cursor_y;
+}
+
+void PlayerHost::host_where(int16_t& x, int16_t& y) {
+  x = p_.screen.cursor_x;
+  y = p_.screen.cursor_y;
+}
+
+void PlayerHost::host_place_cursor(int16_t x, int16_t y, bool hide) {
+  host_goto(x, y);
+  if (!hide || x < 1 || x >= screen_columns || y < 1 || y > screen_rows) return;
+  uint8_t* cell = p_.screen.video_buffer + screen_offset(x, y);
+  if (!is_blank_cell(cell[0])) return;
+  cell[1] = static_cast<uint8_t>((cell[1] & 0x70) | ((cell[1] >> 4) & 7));
+}
+
+void PlayerHost::host_show_file(const char* name) {
+  const char* art = std::getenv("VDPLAY_ANSI");
+  std::string dir = art ? art : p_.script_dir;
+  if (art && !dir.empty() && dir.back() != '\\') dir += '\\';
+  for (const char* extension : screen_file_extensions) {
+    const std::string path = resolve_dos_path(dir + name + extension);
+    uint16_t color = p_.host_color;
+    if (term_play_file(p_.screen, p_.term, path.c_str(), p_.host_cursor_x, p_.host_cursor_y,
+                       color)) {
+      p_.host_color = color;
+      return;
+    }
+  }
+  if (p_.show_runtime_info) status_line_show(p_, format(" show: %s not found", name));
+}
+
+void PlayerHost::host_send_rip(const char* name) {
+  status_prompt(p_, format("RIP file %s would be sent", name));
+}
+
+void PlayerHost::host_message(const char* text) { status_prompt(p_, text); }
+
+KeyCode PlayerHost::host_poll_key() {
+  player_read_keys(p_);
+  BiosKey key;
+  if (!key_take(p_.keys, key)) return 0;
+  if (key.character != 0 && key.character != 0xE0) return key.character;
+  switch (key.scan) {
+    case scan_home:
+    case scan_up:
+    case scan_left:
+    case scan_right:
+    case scan_end:
+    case scan_down: return static_cast<KeyCode>(key.scan << 8);
+    default: return 0;  // an extended key the menu has no use for
+  }
+}
+
+uint32_t PlayerHost::host_ticks() { return p_.clock(); }
+
+void PlayerHost::host_release_slice() {
+  if (!p_.console_open) return;
+  console_update(p_.console, p_.screen);
+  console_wait(p_.console, tick_ms);
+}
+
+int PlayerHost::host_keep_running() {
+  if (p_.tick_limit == 0) return player_input_exhausted(p_) ? 0 : 1;
+  const uint32_t elapsed = p_.clock() - p_.start_ticks;
+  return elapsed >= static_cast<uint32_t>(p_.tick_limit) ? 0 : 1;
+}
+
+void PlayerHost::host_pass_key(KeyCode key) {
+  if (key >= 33 && key <= 255)
+    status_prompt(p_, format("Key '%c' would go to ProBoard", key));
+  else
+    status_prompt(p_, format("Key #%u would go to ProBoard", static_cast<unsigned>(key)));
+}
+
+void PlayerHost::host_log_off() { status_prompt(p_, "The caller would be logged off"); }
+
+void PlayerHost::host_menu_function(int16_t number, const char* data) {
+  const bool has_data = data[0] != 0;
+  status_prompt(p_, format("ProBoard function %d%s%s%s would run", number,
+                           has_data ? " \"" : "", data, has_data ? "\"" : ""));
+}
+
+void PlayerHost::host_run_pex(const char* name) {
+  status_prompt(p_, format("PEX %s would run here", name));
+}
+
+int PlayerHost::host_clear_allowed() { return 1; }
+
+TerminalMode PlayerHost::host_terminal_mode() { return terminal_ansi; }
+
+void PlayerHost::host_force_emulation(int) {}
+
+int PlayerHost::host_key_allowed(KeyCode, bool) { return 1; }
+
+void PlayerHost::host_log(const char* text) {
+  if (p_.show_runtime_info) status_line_show(p_, text);
+}
+
+void PlayerHost::host_userdoes(const char* text) {
+  if (p_.show_runtime_info) status_line_show(p_, format(" userdoes: %.60s", text));
+}
+
+const char* PlayerHost::host_system_dir() { return ""; }
+
+int PlayerHost::host_node_number() { return 1; }
+
+int PlayerHost::expand_variable(const char* name, char* out, int max_length) {
+  out[0] = 0;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  if (names_equal(name, "DATE")) {
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100);
+  } else if (names_equal(name, "TIME")) {
+    std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
+  } else if (names_equal(name, "FULLTIME")) {
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                  local.tm_sec);
+  } else {
+    for (const DemoVariable& v : demo_variables) {
+      if (names_equal(name, v.name)) {
+        copy_value(v.value, out, max_length);
+        return 1;
+      }
+    }
+    if (std::strncmp(name, "FLAG", 4) != 0 && std::strncmp(name, "flag", 4) != 0) return 0;
+    std::strcpy(text, "+");
+  }
+  copy_value(text, out, max_length);
+  return 1;
+}
