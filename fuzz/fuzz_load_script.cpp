@@ -1,0 +1,81 @@
+// Arbitrary bytes as a script file through load_script, then release_script. The bytes go to one
+// temporary file per process, rewritten for every input. Checks the reader's promises about the
+// model and the message on every path.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/script/engine.h"
+#include "engine/script/reader.h"
+#include "engine/script/script.h"
+#include "tests/support/fake_host.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string script_file;
+
+void remove_script_file() {
+  if (!script_file.empty()) std::remove(script_file.c_str());
+}
+
+const std::string& make_script_file() {
+  if (script_file.empty()) {
+    char pattern[] = "/tmp/vandrel-fuzz-load-XXXXXX";
+    const int fd = mkstemp(pattern);
+    check(fd >= 0);
+    close(fd);
+    script_file = pattern;
+    std::atexit(remove_script_file);
+  }
+  return script_file;
+}
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& path = make_script_file();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  check(f != nullptr);
+  check(std::fwrite(data, 1, size, f) == size);
+  std::fclose(f);
+
+  FakeHost host;
+  Engine e{host};
+  e.script_name = "FUZZ.VSC";
+  const bool ok = load_script(e, path.c_str());
+
+  const Script& s = e.script;
+  check(s.options.size() <= Script::max_options);
+  check(s.tasks.size() <= Script::max_tasks);
+  check(s.global_keys.size() <= Script::max_global_keys);
+  for (const Task& t : s.tasks) check(t.wait >= 0);
+  check(s.settings.timeslice >= 0);
+  check(s.settings.emulation <= 2);
+  if (s.settings.hide_enabled) check(s.settings.hide_x >= 1 && s.settings.hide_y >= 1);
+  if (ok) {
+    check(e.error_text.empty());
+    check(!s.options.empty() || !s.tasks.empty());
+  } else {
+    check(starts_with(e.error_text, "ERROR -> ") && e.error_text.size() <= 159);
+    check(e.error_text.find("(FUZZ.VSC)") != std::string::npos);
+  }
+  check(host.calls.empty());  // the reader shows nothing itself
+
+  release_script(e.script);
+  check(s.options.empty() && s.tasks.empty() && s.global_keys.empty());
+  check(!s.settings.show_file && !s.settings.print_start && !s.settings.print_end &&
+        !s.settings.userdoes_text);
+  return 0;
+}
