@@ -1,0 +1,113 @@
+#include "platform/pc/console.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/pc/tty.h"
+
+namespace {
+
+int64_t now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+void write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // the terminal is gone; there is no one left to show anything to
+    }
+  }
+}
+
+void end_input(Console& c, KeyQueue& q) {
+  c.input_ended = true;
+  key_decoder_timeout(c.decoder, q);  // nothing more can complete an open sequence
+}
+
+}  // namespace
+
+void console_open(Console& c, int in_fd, int out_fd) {
+  c.in_fd = in_fd;
+  c.out_fd = out_fd;
+  c.input_ended = in_fd < 0 || fcntl(in_fd, F_GETFD) == -1;
+  c.input_is_terminal = !c.input_ended && tty_enter_raw(in_fd);
+  c.output_is_terminal = out_fd >= 0 && isatty(out_fd);
+  if (c.output_is_terminal) tty_set_restore_output(out_fd, presenter_release_bytes);
+  presenter_invalidate(c.presenter);
+}
+
+void console_read_keys(Console& c, KeyQueue& q) {
+  while (!c.input_ended) {
+    pollfd p{c.in_fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 0);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (p.revents & POLLNVAL) {
+      end_input(c, q);
+      break;
+    }
+    uint8_t bytes[256];
+    const ssize_t n = read(c.in_fd, bytes, sizeof bytes);
+    if (n > 0) {
+      for (ssize_t i = 0; i < n; ++i) key_decoder_feed(c.decoder, bytes[i], q);
+      c.last_byte_ms = now_ms();
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      end_input(c, q);  // end of file, or a terminal that hung up
+    } else {
+      break;
+    }
+  }
+  if (key_decoder_pending(c.decoder) && now_ms() - c.last_byte_ms >= escape_wait_ms) {
+    key_decoder_timeout(c.decoder, q);
+  }
+}
+
+bool console_input_ended(const Console& c) {
+  return c.input_ended && !key_decoder_pending(c.decoder);
+}
+
+void console_update(Console& c, const Screen& s) {
+  if (!c.output_is_terminal) return;
+  if (tty_take_resized()) presenter_invalidate(c.presenter);
+  c.output.clear();
+  presenter_update(c.presenter, s, c.output);
+  write_all(c.out_fd, c.output);
+}
+
+void console_wait(Console& c, int max_ms) {
+  int wait = max_ms;
+  if (key_decoder_pending(c.decoder)) {
+    const int64_t due = c.last_byte_ms + escape_wait_ms - now_ms();
+    wait = due <= 0 ? 0 : due < wait ? static_cast<int>(due) : wait;
+  }
+  if (!c.input_ended) {
+    pollfd p{c.in_fd, POLLIN, 0};
+    poll(&p, 1, wait);
+    return;
+  }
+  timespec pause{wait / 1000, (wait % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
+
+void console_close(Console& c, const Screen& s) {
+  if (c.output_is_terminal) {
+    console_update(c, s);
+    c.output.clear();
+    presenter_release(c.presenter, c.output);
+    write_all(c.out_fd, c.output);
+    tty_set_restore_output(c.out_fd, nullptr);  // already written
+  }
+  tty_restore();
+}

@@ -1,0 +1,47 @@
+// The real terminal of a program that keeps a PC screen: keys read from an input descriptor into
+// the keyboard queue, the screen mirrored onto an output descriptor, and the time slice given
+// back by waiting on the input. Input that is not a terminal (a pipe, a file) is read as the bytes
+// a terminal would send; output that is not a terminal gets nothing at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pc/key_decoder.h"
+#include "platform/pc/key_queue.h"
+#include "platform/pc/presenter.h"
+#include "platform/pc/screen.h"
+
+// About one PC timer tick, the longest a time-slice release waits.
+constexpr int tick_ms = 55;
+
+struct Console {
+  int in_fd = -1;
+  int out_fd = -1;
+  bool input_is_terminal = false;
+  bool output_is_terminal = false;
+  bool input_ended = false;  // end of input reached: no key will ever come from it again
+  KeyDecoder decoder;
+  int64_t last_byte_ms = 0;  // when the decoder last got a byte, for the lone-Escape wait
+  Presenter presenter;
+  std::string output;  // bytes of one update, written at once
+};
+
+// Takes the descriptors: a terminal on in_fd goes into raw mode, and both are handed back at
+// exit and on ending signals (console_close does it earlier). A closed or invalid in_fd counts
+// as input that has ended.
+void console_open(Console& c, int in_fd, int out_fd);
+// Reads every byte waiting on the input without blocking and appends the keys they complete to
+// q; a lone Escape is appended once escape_wait_ms have passed without another byte.
+void console_read_keys(Console& c, KeyQueue& q);
+// True once the input has ended and every byte of it has been decoded.
+bool console_input_ended(const Console& c);
+// Shows the changes of s on the output terminal with one write; nothing without a terminal. A
+// changed window size makes it repaint everything.
+void console_update(Console& c, const Screen& s);
+// Gives the processor back: returns when input arrives, after max_ms, or sooner when a lone
+// Escape is due. Ended input just sleeps for max_ms.
+void console_wait(Console& c, int max_ms = tick_ms);
+// Final update of s, then the terminal is handed back with the screen left standing and the
+// cursor where s has it.
+void console_close(Console& c, const Screen& s);

@@ -1,0 +1,13 @@
+// The PC timer tick count: 1193182/65536 ticks a second (about 18.2), counted from local midnight.
+#pragma once
+
+#include <cstdint>
+
+// Ticks in one day; the count wraps to 0 when it reaches this value at midnight.
+constexpr uint32_t ticks_per_day = 0x1800B0;
+
+// The tick count at a wall-clock time of day, given as seconds since midnight and microseconds;
+// always below ticks_per_day.
+uint32_t pc_ticks_at(uint32_t seconds, uint32_t microseconds);
+// The tick count now, from the local wall clock; no timer is kept.
+uint32_t pc_ticks();

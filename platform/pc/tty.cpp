@@ -1,0 +1,108 @@
+#include "platform/pc/tty.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Signal handlers can reach nothing else, so the saved state lives here.
+struct SavedTerminal {
+  bool have_modes = false;
+  int in_fd = -1;
+  termios modes{};
+  int out_fd = -1;
+  const char* output = nullptr;
+  size_t output_length = 0;
+  bool hooks_installed = false;
+};
+SavedTerminal saved;
+volatile sig_atomic_t restored = 0;
+volatile sig_atomic_t resized = 0;
+
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+struct sigaction previous_actions[sizeof ending_signals / sizeof ending_signals[0]];
+
+void on_ending_signal(int sig) {
+  tty_restore();
+  // Hand the signal on to whoever handled it before (a sanitizer, or the default action, which
+  // ends the process); it is delivered again when this handler returns.
+  for (size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
+    if (ending_signals[i] == sig) sigaction(sig, &previous_actions[i], nullptr);
+  }
+  raise(sig);
+}
+
+void on_resize(int) { resized = 1; }
+
+void install_hooks() {
+  if (saved.hooks_installed) return;
+  saved.hooks_installed = true;
+  std::atexit(tty_restore);
+  struct sigaction action {};
+  action.sa_handler = on_ending_signal;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
+    sigaction(ending_signals[i], &action, &previous_actions[i]);
+  }
+  struct sigaction winch {};
+  winch.sa_handler = on_resize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, nullptr);
+}
+
+}  // namespace
+
+bool tty_enter_raw(int fd) {
+  termios modes{};
+  if (!isatty(fd) || tcgetattr(fd, &modes) != 0) return false;
+  saved.modes = modes;
+  saved.in_fd = fd;
+  saved.have_modes = true;
+  restored = 0;
+  install_hooks();
+
+  modes.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT);
+  modes.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_lflag |= ISIG;
+  modes.c_cflag |= CS8;
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped menu would leave the terminal raw
+  modes.c_cc[VMIN] = 0;
+  modes.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSAFLUSH, &modes) == 0;
+}
+
+void tty_set_restore_output(int out_fd, const char* bytes) {
+  saved.out_fd = out_fd;
+  saved.output = bytes;
+  saved.output_length = bytes != nullptr ? std::strlen(bytes) : 0;
+  restored = 0;
+  install_hooks();
+}
+
+void tty_restore() {
+  if (restored) return;
+  restored = 1;
+  if (saved.output != nullptr && saved.out_fd >= 0) {
+    const char* p = saved.output;
+    size_t left = saved.output_length;
+    while (left > 0) {
+      const ssize_t n = write(saved.out_fd, p, left);
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  if (saved.have_modes) tcsetattr(saved.in_fd, TCSAFLUSH, &saved.modes);
+}
+
+bool tty_take_resized() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
