@@ -1,0 +1,198 @@
+// The player's host on its console screen, without a terminal.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "player/player.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+uint32_t stopped_clock_value = 0;
+uint32_t stopped_clock() { return stopped_clock_value; }
+
+class PlayerHostTest : public ::testing::Test {
+ protected:
+  Player p;
+  PlayerHost host{p};
+
+  PlayerHostTest() {
+    p.tick_limit = 1000;  // prompts never wait
+    p.clock = stopped_clock;
+    stopped_clock_value = 0;
+  }
+
+  // Row y as text, trailing spaces cut.
+  std::string row(int y) const {
+    std::string s;
+    for (int x = 1; x <= 80; ++x) s += static_cast<char>(p.screen.video_buffer[screen_offset(x, y)]);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+  uint8_t attribute(int x, int y) const { return p.screen.video_buffer[screen_offset(x, y) + 1]; }
+  std::string status() const { return row(25); }
+};
+
+}  // namespace
+
+TEST_F(PlayerHostTest, PutTextDrawsControlCharactersAndWrapsAndScrolls) {
+  host.host_set_color(0x1E);
+  host.host_put_text("A\r\nB", 4);
+  EXPECT_EQ("A\r\nB", row(1));
+  EXPECT_EQ(0x1E, attribute(4, 1));
+  EXPECT_EQ(5, p.host_cursor_x);
+  EXPECT_EQ(5, p.screen.cursor_x);  // the hardware cursor follows
+  EXPECT_EQ(1, p.screen.cursor_y);
+
+  host.host_goto(1, 1);
+  const std::string eighty_one(81, 'x');
+  host.host_put_text(eighty_one.data(), 81);
+  EXPECT_EQ(2, p.host_cursor_x);
+  EXPECT_EQ(2, p.host_cursor_y);
+
+  host.host_goto(80, 25);
+  host.host_put_text("yz", 2);  // y fills the last cell, z scrolls
+  EXPECT_EQ(std::string(79, ' ') + "y", row(24));
+  EXPECT_EQ("z", row(25));
+  EXPECT_EQ(7, attribute(2, 25));
+  EXPECT_EQ("x", row(1));  // the old row 2 moved up
+}
+
+TEST_F(PlayerHostTest, ClearScreenUsesLightGreyButKeepsTheColour) {
+  host.host_set_color(0x1F);
+  host.host_put_text("abc", 3);
+  host.host_clear_screen();
+  EXPECT_EQ("", row(1));
+  EXPECT_EQ(7, attribute(1, 1));
+  host.host_put_text("d", 1);
+  EXPECT_EQ(0x1F, attribute(1, 1));
+}
+
+TEST_F(PlayerHostTest, HiddenCursorRepaintsOnlyABlankCellLeftOfColumn80) {
+  host.host_set_color(0x1E);
+  host.host_goto(79, 1);
+  host.host_put_text("  ", 2);
+  host.host_place_cursor(80, 1, true);
+  EXPECT_EQ(0x1E, attribute(80, 1));
+  host.host_place_cursor(79, 1, true);
+  EXPECT_EQ(0x11, attribute(79, 1));
+  EXPECT_EQ(79, p.host_cursor_x);
+  host.host_goto(5, 5);
+  host.host_put_text("Q", 1);
+  host.host_place_cursor(5, 5, true);
+  EXPECT_EQ(0x1E, attribute(5, 5));
+  host.host_goto(6, 5);
+  host.host_put_text(" ", 1);
+  host.host_place_cursor(6, 5, false);
+  EXPECT_EQ(0x1E, attribute(6, 5));
+}
+
+TEST_F(PlayerHostTest, StatusLineReports) {
+  struct Case {
+    std::function<void()> call;
+    const char* status;
+  } cases[] = {
+      {[&] { host.host_pass_key(13); }, " Key #13 would go to ProBoard - press a key"},
+      {[&] { host.host_pass_key(65); }, " Key 'A' would go to ProBoard - press a key"},
+      {[&] { host.host_pass_key(0x4800); }, " Key #18432 would go to ProBoard - press a key"},
+      {[&] { host.host_pass_key(32); }, " Key #32 would go to ProBoard - press a key"},
+      {[&] { host.host_menu_function(5, ""); }, " ProBoard function 5 would run - press a key"},
+      {[&] { host.host_menu_function(7, "abc"); },
+       " ProBoard function 7 \"abc\" would run - press a key"},
+      {[&] { host.host_run_pex("TOP /N"); }, " PEX TOP /N would run here - press a key"},
+      {[&] { host.host_send_rip("MENU"); }, " RIP file MENU would be sent - press a key"},
+      {[&] { host.host_log_off(); }, " The caller would be logged off - press a key"},
+      {[&] { host.host_message("ERROR -> x"); }, " ERROR -> x - press a key"},
+  };
+  for (const Case& c : cases) {
+    c.call();
+    EXPECT_EQ(c.status, status());
+    EXPECT_EQ(0x70, attribute(80, 25));
+  }
+  EXPECT_EQ(1, p.host_cursor_x);  // reports move no cursor
+  EXPECT_EQ(1, p.screen.cursor_x);
+}
+
+TEST_F(PlayerHostTest, LogAndUserdoesOnlyWithRuntimeInfo) {
+  host.host_log("Vandrel: running X");
+  host.host_userdoes("Browsing");
+  EXPECT_EQ("", status());
+  p.show_runtime_info = true;
+  host.host_log("Vandrel: running X");
+  EXPECT_EQ("Vandrel: running X", status());
+  host.host_userdoes(std::string(70, 'u').c_str());
+  EXPECT_EQ(" userdoes: " + std::string(60, 'u'), status());
+}
+
+TEST_F(PlayerHostTest, Variables) {
+  char out[256];
+  struct Case {
+    const char* name;
+    int known;
+    const char* value;
+  } cases[] = {{"bbsname", 1, "My BBS"}, {"CURFILEAREA#", 1, "1"}, {"PrevUser", 1, "Jane Doe"},
+               {"FLAG3", 1, "+"},        {"flagA", 1, "+"},      {"Flag3", 0, ""},
+               {"NOSUCH", 0, ""}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.known, host.expand_variable(c.name, out, 255)) << c.name;
+    EXPECT_STREQ(c.value, out) << c.name;
+  }
+  EXPECT_EQ(1, host.expand_variable("NAME", out, 4));
+  EXPECT_STREQ("John", out);
+  host.expand_variable("date", out, 255);
+  EXPECT_TRUE(std::regex_match(out, std::regex("[01][0-9]-[0-3][0-9]-[0-9][0-9]"))) << out;
+  host.expand_variable("FULLTIME", out, 255);
+  EXPECT_TRUE(std::regex_match(out, std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"))) << out;
+}
+
+TEST_F(PlayerHostTest, KeysFromTheQueueWithUnknownExtendedKeysLost) {
+  key_store(p.keys, scan_up, 0);
+  key_store(p.keys, 0x3B, 0);  // F1
+  key_store(p.keys, scan_end, 0xE0);
+  key_store(p.keys, scan_enter, 13);
+  EXPECT_EQ(0x4800, host.host_poll_key());
+  EXPECT_EQ(0, host.host_poll_key());
+  EXPECT_EQ(0x4F00, host.host_poll_key());
+  EXPECT_EQ(13, host.host_poll_key());
+  EXPECT_EQ(0, host.host_poll_key());
+}
+
+TEST_F(PlayerHostTest, TickLimitComparesUnsigned) {
+  p.tick_limit = 100;
+  p.start_ticks = 50;
+  stopped_clock_value = 149;
+  EXPECT_EQ(1, host.host_keep_running());
+  stopped_clock_value = 150;
+  EXPECT_EQ(0, host.host_keep_running());
+  stopped_clock_value = 3;  // past midnight: the difference is huge
+  EXPECT_EQ(0, host.host_keep_running());
+  p.tick_limit = -5;  // never reached in practice
+  stopped_clock_value = 1000000;
+  EXPECT_EQ(1, host.host_keep_running());
+}
+
+TEST_F(PlayerHostTest, ScreenFilesFromTheScriptDirectoryOrVdplayAnsi) {
+  TempDir script_dir, art_dir;
+  script_dir.write("MENU.AVT", "\x16\x01\x1e" "avatar");  // ^V^A attribute 0x1E
+  art_dir.write("menu.asc", "plain");
+  art_dir.write("MENU.ANS", "\x1b[0;1;33mansi");
+  p.script_dir = script_dir.path() + "/";
+  unsetenv("VDPLAY_ANSI");
+  host.host_show_file("MENU");
+  EXPECT_EQ("avatar", row(1));
+  EXPECT_EQ(0x1E, p.host_color);
+  EXPECT_EQ(7, p.host_cursor_x);
+
+  host.host_goto(1, 2);
+  setenv("VDPLAY_ANSI", art_dir.path().c_str(), 1);  // a backslash is added to it
+  host.host_show_file("MENU");
+  EXPECT_EQ("ansi", row(2));
+  EXPECT_EQ(0x0E, attribute(1, 2));
+
+  p.show_runtime_info = true;
+  host.host_show_file("GONE");
+  EXPECT_EQ(" show: GONE not found", status());
+  unsetenv("VDPLAY_ANSI");
+}
