@@ -282,7 +282,9 @@ void key_decoder_feed(KeyDecoder& d, uint8_t byte, KeyQueue& out) {
       }
       if (d.length < 255) ++d.length;
       if (collect_parameter(d, byte)) return;
-      if ((byte >= 0x20 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x3F)) {
+      if (byte == '$') {  // rxvt ends Shift keys with it, although it is an intermediate byte
+        finish_csi(d, byte, out);
+      } else if ((byte >= 0x20 && byte <= 0x2F) || (byte >= 0x3A && byte <= 0x3F)) {
         d.private_marker = true;
       } else if (byte >= 0x40 && byte <= 0x7E) {
         finish_csi(d, byte, out);

@@ -4,8 +4,11 @@
 
 uint32_t pc_ticks_at(uint32_t seconds, uint32_t microseconds) {
   const uint64_t micros = uint64_t{seconds} * 1000000 + microseconds;
-  // 86400 seconds of 1193182/65536 ticks make exactly ticks_per_day (and a fraction).
-  return static_cast<uint32_t>(micros * 1193182 / (uint64_t{65536} * 1000000) % ticks_per_day);
+  // The BIOS's day of 0x1800B0 ticks is about 2 ticks shorter than 86400 s at 1193182/65536 Hz;
+  // spreading the day's ticks evenly over the day (1.3 ppm slower) keeps the count rising
+  // steadily up to midnight instead of wrapping twice in its last tenth of a second.
+  return static_cast<uint32_t>(micros * ticks_per_day / (uint64_t{86400} * 1000000) %
+                               ticks_per_day);
 }
 
 uint32_t pc_ticks() {
