@@ -1,0 +1,102 @@
+#include "pex/menu_lookup.h"
+
+#include <cstdio>
+
+#include "engine/script/dos_path.h"
+#include "engine/script/script.h"
+#include "pex/records.h"
+#include "pex/variables.h"
+
+namespace {
+
+constexpr int kUserLevel = 96;
+constexpr int kUserLanguage = 551;
+constexpr int kUserAccessFlags = 604;
+constexpr int kConfigMenuDir = 178;
+constexpr int kConfigMenuDirSize = 61;
+
+// Stands in for a record the host did not give, so that every read stays inside a block.
+const uint8_t kZeroRecord[kConfigRecordSize] = {};
+
+const uint8_t* or_zero(const uint8_t* record) { return record ? record : kZeroRecord; }
+
+// The text at offset of a block of size bytes, never read past the block's end.
+std::string bounded_text(const uint8_t* record, size_t offset, size_t size) {
+  return load_text(record, offset, size - offset);
+}
+
+// Reads up to size bytes; fread may stop early on a pipe or device, so keep asking until the
+// end of the file or an error.
+size_t read_fully(std::FILE* file, uint8_t* buffer, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const size_t got = std::fread(buffer + done, 1, size - done, file);
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool item_admits(const uint8_t* item, KeyCode key, uint16_t level, uint32_t access_flags) {
+  if (fold_case(load_u8(item, kItemHotkey)) != fold_case(key)) return false;
+  const uint16_t min_level = load_u16(item, kItemMinLevel);
+  const uint16_t max_level = load_u16(item, kItemMaxLevel);
+  if (level < min_level || (max_level != 0 && level > max_level)) return false;
+  const uint32_t required = load_u32(item, kItemRequiredFlags);
+  const uint32_t forbidden = load_u32(item, kItemForbiddenFlags);
+  return (access_flags & required) == required && (access_flags & forbidden) == 0;
+}
+
+}  // namespace
+
+std::string proboard_menu_directory(const KeyAllowedSources& s) {
+  const uint8_t* user = or_zero(s.user);
+  std::string directory = load_text(or_zero(s.config), kConfigMenuDir, kConfigMenuDirSize);
+  const std::string language = bounded_text(user, kUserLanguage, kUserRecordSize);
+  if (!language.empty()) {
+    if (std::FILE* file = open_dos_file(s.system_dir + language + ".PBL", "rb")) {
+      uint8_t head[kLanguageReadSize];
+      // The language's directory ends at the last byte read at the latest.
+      if (read_fully(file, head, sizeof head) == sizeof head && head[kLanguageMenuDir] != 0)
+        directory = load_text(head, kLanguageMenuDir, kLanguageReadSize - 1 - kLanguageMenuDir);
+      std::fclose(file);
+    }
+  }
+  if (!directory.empty() && directory.back() != '\\') directory += '\\';
+  return directory;
+}
+
+int proboard_menu_lookup(const std::string& directory, const char* menu_name, KeyCode key,
+                         uint16_t level, uint32_t access_flags) {
+  std::FILE* file = open_dos_file(directory + (menu_name ? menu_name : "") + ".PBM", "rb");
+  if (!file) return -1;
+  uint8_t item[kMenuItemSize];
+  if (read_fully(file, item, kMenuHeaderSize) < static_cast<size_t>(kMenuHeaderSize)) {
+    std::fclose(file);
+    return -1;
+  }
+  // A refused item does not end the search: a later item for the same key may admit the caller.
+  while (read_fully(file, item, sizeof item) == sizeof item) {
+    if (item_admits(item, key, level, access_flags)) {
+      std::fclose(file);
+      return 1;
+    }
+  }
+  std::fclose(file);
+  return 0;
+}
+
+int proboard_key_allowed(const KeyAllowedSources& s, KeyCode key, bool check_global) {
+  if (key >= 256) return 1;
+  const uint8_t* user = or_zero(s.user);
+  const uint16_t level = load_u16(user, kUserLevel);
+  const uint32_t flags = load_u32(user, kUserAccessFlags);
+  const std::string directory = proboard_menu_directory(s);
+  const int current = proboard_menu_lookup(directory, s.current_menu, key, level, flags);
+  if (current == 1) return 1;
+  if (!check_global) return current == -1 ? 1 : 0;
+  const int global = proboard_menu_lookup(directory, "GLOBAL", key, level, flags);
+  if (global == 1) return 1;
+  // Files that cannot be used never lock the caller out; one usable file decides alone.
+  return current == -1 && global == -1 ? 1 : 0;
+}

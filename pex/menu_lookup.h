@@ -1,0 +1,47 @@
+// Whether the caller may use a key, decided by the security of ProBoard's own menu items: the
+// module reads ProBoard's menu (.PBM) and language (.PBL) files afresh at every call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/script/types.h"
+
+// What the lookup reads of ProBoard's data. Records are borrowed byte blocks; a null record
+// reads as all zero bytes.
+struct KeyAllowedSources {
+  const uint8_t* user = nullptr;    // level at 96, language at 551, access_flags at 604
+  const uint8_t* config = nullptr;  // menu_dir at 178 (61 bytes)
+  const char* current_menu = "";    // the ProBoard menu the module was started from
+  std::string system_dir;           // with its backslash, as host_system_dir gives it
+};
+
+// Sizes of the menu file's parts and of the language file's part that is read, in bytes.
+constexpr int kMenuHeaderSize = 315;
+constexpr int kMenuItemSize = 514;
+constexpr int kLanguageReadSize = 109;
+
+// Offsets of the fields the lookup reads within a 514-byte menu item.
+constexpr int kItemHotkey = 325;
+constexpr int kItemMinLevel = 344;
+constexpr int kItemMaxLevel = 346;
+constexpr int kItemRequiredFlags = 348;
+constexpr int kItemForbiddenFlags = 352;
+
+// Offset of the language's own menu directory within its .PBL file.
+constexpr int kLanguageMenuDir = 48;
+
+// The directory of the menu files: the configured one, or the caller's language's own when its
+// file gives one; ends in a backslash unless empty. Reads the language file on every call.
+std::string proboard_menu_directory(const KeyAllowedSources& s);
+
+// Looks key up in directory + menu_name + ".PBM": 1 when an item for the key (letter case
+// folded) admits a caller of this level and these flags, 0 when none does, -1 when the file
+// cannot be opened or is shorter than its header. Only the low byte of key counts.
+int proboard_menu_lookup(const std::string& directory, const char* menu_name, KeyCode key,
+                         uint16_t level, uint32_t access_flags);
+
+// host_key_allowed: nonzero when the caller may use key in the current menu or, with
+// check_global, in the "GLOBAL" menu. Keys of 256 and above, and menus whose files cannot be
+// used, never refuse.
+int proboard_key_allowed(const KeyAllowedSources& s, KeyCode key, bool check_global);
