@@ -1,0 +1,195 @@
+#include "platform/proboard/menu_file.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "pex/menu_lookup.h"
+#include "pex/records.h"
+#include "platform/pc/cp437.h"
+
+namespace {
+
+constexpr size_t kMaxLanguageMenuDir = kLanguageReadSize - 1 - kLanguageMenuDir;
+
+// Reads an unsigned number, decimal or "0x" hex, no greater than limit.
+bool parse_unsigned(const std::string& text, uint64_t limit, uint64_t& value) {
+  size_t start = 0;
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    start = 2;
+    base = 16;
+  }
+  if (start >= text.size()) return false;
+  uint64_t result = 0;
+  for (size_t i = start; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    result = result * base + digit;
+    if (result > limit) return false;
+  }
+  value = result;
+  return true;
+}
+
+// One UTF-8 character making up all of text, as its code point; -1 otherwise.
+long single_utf8_code_point(const std::string& text) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  size_t length;
+  long point;
+  if (byte(0) >= 0xC2 && byte(0) <= 0xDF) {
+    length = 2;
+    point = byte(0) & 0x1F;
+  } else if (byte(0) >= 0xE0 && byte(0) <= 0xEF) {
+    length = 3;
+    point = byte(0) & 0x0F;
+  } else {
+    return -1;
+  }
+  if (text.size() != length) return -1;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return -1;
+    point = (point << 6) | (byte(i) & 0x3F);
+  }
+  return point;
+}
+
+bool parse_key(const std::string& text, uint8_t& key) {
+  uint64_t value;
+  if (text.size() == 1) {
+    key = static_cast<uint8_t>(text[0]);
+    return true;
+  }
+  if (text[0] == '#' && parse_unsigned(text.substr(1), 255, value)) {
+    key = static_cast<uint8_t>(value);
+    return true;
+  }
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+      parse_unsigned(text, 255, value)) {
+    key = static_cast<uint8_t>(value);
+    return true;
+  }
+  const long point = single_utf8_code_point(text);
+  const int code = point < 0 ? -1 : cp437_from_unicode(static_cast<char32_t>(point));
+  if (code < 0) return false;
+  key = static_cast<uint8_t>(code);
+  return true;
+}
+
+// Reads one "item" line's words after the key into item; the problem in error otherwise.
+bool parse_item_option(const std::string& word, MenuItemSecurity& item, std::string& error) {
+  const size_t equals = word.find('=');
+  const std::string name = word.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "" : word.substr(equals + 1);
+  uint64_t number;
+  if (equals == std::string::npos) {
+    error = "\"" + word + "\" is not NAME=VALUE";
+  } else if (name == "min" || name == "max") {
+    if (!parse_unsigned(value, 0xFFFF, number)) {
+      error = "level \"" + value + "\" is not a number from 0 to 65535";
+      return false;
+    }
+    (name == "min" ? item.min_level : item.max_level) = static_cast<uint16_t>(number);
+    return true;
+  } else if (name == "require" || name == "forbid") {
+    if (!parse_access_flags(value, name == "require" ? item.required_flags
+                                                     : item.forbidden_flags)) {
+      error = "flags \"" + value + "\" are neither letters A-Z and 1-6 nor 0x and a number";
+      return false;
+    }
+    return true;
+  } else {
+    error = "unknown setting \"" + name + "\"";
+  }
+  return false;
+}
+
+}  // namespace
+
+int access_flag_bit(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  if (c >= '1' && c <= '6') return 26 + (c - '1');
+  return -1;
+}
+
+bool parse_access_flags(const std::string& text, uint32_t& mask) {
+  if (text.empty()) return false;
+  uint64_t number;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    if (!parse_unsigned(text, 0xFFFFFFFFu, number)) return false;
+    mask = static_cast<uint32_t>(number);
+    return true;
+  }
+  uint32_t result = 0;
+  for (char c : text) {
+    const int bit = access_flag_bit(c);
+    if (bit < 0) return false;
+    result |= uint32_t{1} << bit;
+  }
+  mask = result;
+  return true;
+}
+
+bool parse_menu_description(const std::string& text, std::vector<MenuItemSecurity>& items,
+                            std::string& error) {
+  std::vector<MenuItemSecurity> parsed;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word[0] == '#') continue;
+    const auto fail = [&](const std::string& problem) {
+      error = "line " + std::to_string(number) + ": " + problem;
+      return false;
+    };
+    if (word != "item") return fail("expected \"item\", found \"" + word + "\"");
+    MenuItemSecurity item;
+    if (!(words >> word)) return fail("the item has no key");
+    if (!parse_key(word, item.hotkey)) return fail("\"" + word + "\" is not a key");
+    std::string problem;
+    while (words >> word) {
+      if (!parse_item_option(word, item, problem)) return fail(problem);
+    }
+    parsed.push_back(item);
+  }
+  items = std::move(parsed);
+  return true;
+}
+
+std::string menu_file_bytes(const std::vector<MenuItemSecurity>& items) {
+  std::string bytes(kMenuHeaderSize + items.size() * kMenuItemSize, '\0');
+  for (size_t i = 0; i < items.size(); ++i) {
+    uint8_t* item = reinterpret_cast<uint8_t*>(bytes.data()) + kMenuHeaderSize + i * kMenuItemSize;
+    item[kItemHotkey] = items[i].hotkey;
+    store_u16(item, kItemMinLevel, items[i].min_level);
+    store_u16(item, kItemMaxLevel, items[i].max_level);
+    store_u32(item, kItemRequiredFlags, items[i].required_flags);
+    store_u32(item, kItemForbiddenFlags, items[i].forbidden_flags);
+  }
+  return bytes;
+}
+
+std::string language_file_bytes(const std::string& menu_dir) {
+  if (menu_dir.size() > kMaxLanguageMenuDir) return "";
+  std::string bytes(kLanguageReadSize, '\0');
+  bytes.replace(kLanguageMenuDir, menu_dir.size(), menu_dir);
+  return bytes;
+}
+
+bool write_file_bytes(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}

@@ -1,0 +1,59 @@
+// pbmenu: makes ProBoard menu and language files for the module's permission lookup.
+//   pbmenu DESCRIPTION.txt OUT.PBM        a menu file from a description (see menu_file.h)
+//   pbmenu --language MENU_DIR OUT.PBL    a language file with its own menu directory
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/proboard/menu_file.h"
+
+namespace {
+
+int usage() {
+  std::fputs(
+      "usage: pbmenu DESCRIPTION.txt OUT.PBM\n"
+      "       pbmenu --language MENU_DIR OUT.PBL\n"
+      "A description has one line per menu item, in file order:\n"
+      "  item KEY [min=LEVEL] [max=LEVEL] [require=FLAGS] [forbid=FLAGS]\n"
+      "FLAGS: access flag letters A-Z and 1-6, or 0x and a hex number.\n",
+      stderr);
+  return 2;
+}
+
+int write_or_report(const std::string& path, const std::string& bytes) {
+  if (write_file_bytes(path, bytes)) return 0;
+  std::fprintf(stderr, "pbmenu: cannot write %s\n", path.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 4) return usage();
+  const std::string first = argv[1];
+  if (argc == 4) {
+    if (first != "--language") return usage();
+    const std::string bytes = language_file_bytes(argv[2]);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "pbmenu: the menu directory may have at most 60 characters\n");
+      return 1;
+    }
+    return write_or_report(argv[3], bytes);
+  }
+  if (first == "--language") return usage();
+  std::ifstream in(first, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "pbmenu: cannot read %s\n", first.c_str());
+    return 1;
+  }
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  std::vector<MenuItemSecurity> items;
+  std::string error;
+  if (!parse_menu_description(text, items, error)) {
+    std::fprintf(stderr, "pbmenu: %s: %s\n", first.c_str(), error.c_str());
+    return 1;
+  }
+  return write_or_report(argv[2], menu_file_bytes(items));
+}
