@@ -36,9 +36,9 @@ constexpr ModifiedScans modified_scans[named_count] = {
     {0x52, 0x52, 0x92, 0xA2},  // Ins
     {0x53, 0x53, 0x93, 0xA3},  // Del
     {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},  {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
-    {0x3F, 0x58, 0x62, 0x6C},  {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E},
-    {0x42, 0x5B, 0x65, 0x6F},  {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71},
+    {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B},
+    {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E},
+    {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71},
     {0x85, 0x87, 0x89, 0x8B},  // F11
     {0x86, 0x88, 0x8A, 0x8C},  // F12
 };
@@ -67,21 +67,14 @@ uint8_t alt_scan(uint8_t byte) {
   if (byte >= 'a' && byte <= 'z') return letters[byte - 'a'];
   if (byte >= 'A' && byte <= 'Z') return letters[byte - 'A'];
   if (byte >= '1' && byte <= '9') return static_cast<uint8_t>(0x78 + (byte - '1'));
-  switch (byte) {
-    case '0': return 0x81;
-    case '-': return 0x82;
-    case '=': return 0x83;
-    case '[': return 0x1A;
-    case ']': return 0x1B;
-    case ';': return 0x27;
-    case '\'': return 0x28;
-    case '`': return 0x29;
-    case '\\': return 0x2B;
-    case ',': return 0x33;
-    case '.': return 0x34;
-    case '/': return 0x35;
-    default: return 0;
+  static constexpr struct {
+    uint8_t byte, scan;
+  } others[] = {{'0', 0x81},  {'-', 0x82}, {'=', 0x83},  {'[', 0x1A}, {']', 0x1B}, {';', 0x27},
+                {'\'', 0x28}, {'`', 0x29}, {'\\', 0x2B}, {',', 0x33}, {'.', 0x34}, {'/', 0x35}};
+  for (const auto& o : others) {
+    if (o.byte == byte) return o.scan;
   }
+  return 0;
 }
 
 void put_character(KeyQueue& out, uint8_t c) {
@@ -147,39 +140,36 @@ bool collect_parameter(KeyDecoder& d, uint8_t byte) {
   return false;
 }
 
-// Keys whose CSI or SS3 final letter names them.
+// Keys whose CSI or SS3 final letter names them; false for any other final byte.
 bool put_letter_key(KeyQueue& out, uint8_t final, int modifier) {
-  switch (final) {
-    case 'A': put_named(out, named_up, modifier); return true;
-    case 'B': put_named(out, named_down, modifier); return true;
-    case 'C': put_named(out, named_right, modifier); return true;
-    case 'D': put_named(out, named_left, modifier); return true;
-    case 'H': put_named(out, named_home, modifier); return true;
-    case 'F': put_named(out, named_end, modifier); return true;
-    case 'P': put_named(out, named_f1, modifier); return true;
-    case 'Q': put_named(out, named_f1 + 1, modifier); return true;
-    case 'R': put_named(out, named_f1 + 2, modifier); return true;
-    case 'S': put_named(out, named_f1 + 3, modifier); return true;
-    default: return false;
+  static constexpr struct {
+    uint8_t final;
+    int key;
+  } letters[] = {{'A', named_up},     {'B', named_down},  {'C', named_right}, {'D', named_left},
+                 {'H', named_home},   {'F', named_end},   {'P', named_f1},    {'Q', named_f1 + 1},
+                 {'R', named_f1 + 2}, {'S', named_f1 + 3}};
+  for (const auto& l : letters) {
+    if (l.final == final) {
+      put_named(out, l.key, modifier);
+      return true;
+    }
   }
+  return false;
 }
 
 // ESC [ n ~ and rxvt's ESC [ n ^ / $ / @ (Ctrl, Shift, Ctrl-Shift).
 void put_tilde_key(KeyQueue& out, int number, int modifier) {
-  int key;
-  switch (number) {
-    case 1: case 7: key = named_home; break;
-    case 2: key = named_insert; break;
-    case 3: key = named_delete; break;
-    case 4: case 8: key = named_end; break;
-    case 5: key = named_page_up; break;
-    case 6: key = named_page_down; break;
-    case 11: case 12: case 13: case 14: case 15: key = named_f1 + (number - 11); break;
-    case 17: case 18: case 19: case 20: case 21: key = named_f1 + 5 + (number - 17); break;
-    case 23: case 24: key = named_f1 + 10 + (number - 23); break;
-    default: return;  // keys the PC has no scan code for
+  static constexpr struct {
+    int number, key;
+  } keys[] = {{1, named_home},    {2, named_insert},    {3, named_delete},   {4, named_end},
+              {5, named_page_up}, {6, named_page_down}, {7, named_home},     {8, named_end},
+              {11, named_f1},     {12, named_f1 + 1},   {13, named_f1 + 2},  {14, named_f1 + 3},
+              {15, named_f1 + 4}, {17, named_f1 + 5},   {18, named_f1 + 6},  {19, named_f1 + 7},
+              {20, named_f1 + 8}, {21, named_f1 + 9},   {23, named_f1 + 10}, {24, named_f1 + 11}};
+  for (const auto& k : keys) {
+    if (k.number == number) put_named(out, k.key, modifier);
   }
-  put_named(out, key, modifier);
+  // Other numbers are keys the PC has no scan code for.
 }
 
 void finish_csi(KeyDecoder& d, uint8_t final, KeyQueue& out) {
@@ -329,4 +319,6 @@ void key_decoder_timeout(KeyDecoder& d, KeyQueue& out) {
   d.mode = KeyDecoder::ground;
 }
 
-bool key_decoder_pending(const KeyDecoder& d) { return d.mode != KeyDecoder::ground; }
+bool key_decoder_pending(const KeyDecoder& d) {
+  return d.mode != KeyDecoder::ground;
+}

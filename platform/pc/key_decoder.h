@@ -14,7 +14,7 @@ constexpr int escape_wait_ms = 100;
 struct KeyDecoder {
   enum Mode : uint8_t { ground, escape, csi, csi_linux, ss3, utf8 };
   Mode mode = ground;
-  uint8_t length = 0;         // bytes seen since the sequence began, ESC excluded
+  uint8_t length = 0;  // bytes seen since the sequence began, ESC excluded
   uint8_t parameter_count = 0;
   uint16_t parameters[4] = {};
   bool private_marker = false;  // a sequence with markers like "?" or ">" is no key

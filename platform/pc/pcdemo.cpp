@@ -32,12 +32,18 @@ void draw_picture(Screen& s, TerminalState& t) {
   // file would draw them.
   std::string art = "\x0c\x1b[1;37;44m Vandrel PC screen demo \x1b[0m\r\n\n";
   art += "\x1b[1;33m\xC9" + std::string(36, '\xCD') + "\xBB\r\n";
-  art += "\xBA\x1b[0;36m \xDA\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF  \xD5\xCD\xD1\xCD\xB8  \xD6\xC4\xD2\xC4\xB7"
-         "            \x1b[1;33m\xBA\r\n";
-  art += "\xBA\x1b[0;36m \xC3\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xB4  \xC6\xCD\xD8\xCD\xB5  \xC7\xC4\xD7\xC4\xB6"
-         "            \x1b[1;33m\xBA\r\n";
-  art += "\xBA\x1b[0;36m \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9  \xD4\xCD\xCF\xCD\xBE  \xD3\xC4\xD0\xC4\xBD"
-         "            \x1b[1;33m\xBA\r\n";
+  art +=
+      "\xBA\x1b[0;36m \xDA\xC4\xC4\xC4\xC2\xC4\xC4\xC4\xBF  \xD5\xCD\xD1\xCD\xB8  "
+      "\xD6\xC4\xD2\xC4\xB7"
+      "            \x1b[1;33m\xBA\r\n";
+  art +=
+      "\xBA\x1b[0;36m \xC3\xC4\xC4\xC4\xC5\xC4\xC4\xC4\xB4  \xC6\xCD\xD8\xCD\xB5  "
+      "\xC7\xC4\xD7\xC4\xB6"
+      "            \x1b[1;33m\xBA\r\n";
+  art +=
+      "\xBA\x1b[0;36m \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9  \xD4\xCD\xCF\xCD\xBE  "
+      "\xD3\xC4\xD0\xC4\xBD"
+      "            \x1b[1;33m\xBA\r\n";
   art += "\xC7" + std::string(36, '\xC4') + "\xB6\r\n";
   art += "\xBA \x1b[0m\xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB \xDC\xDC\xDF\xDF \xDD\xDE" +
          std::string(19, ' ') + "\x1b[1;33m\xBA\r\n";
@@ -48,7 +54,8 @@ void draw_picture(Screen& s, TerminalState& t) {
   put_text(s, 1, 10, 7, "Symbols:");
   for (int c = 1; c < 32; ++c) screen_put_cell(s, static_cast<int16_t>(9 + c), 10, c, 0x0F);
   screen_put_cell(s, 41, 10, 127, 0x0F);
-  put_text(s, 1, 11, 7, "Letters: \x80\x81\x82\x83\x84\x85 \xE0\xE1\xE2\xE3 \xF1\xF2\xF3\xF6\xF8\xFB");
+  put_text(s, 1, 11, 7,
+           "Letters: \x80\x81\x82\x83\x84\x85 \xE0\xE1\xE2\xE3 \xF1\xF2\xF3\xF6\xF8\xFB");
   // Every attribute of foreground 0-15 on background 0-7, labelled with its hex value.
   put_text(s, 1, 13, 7, "Colours (attribute in hex), then blinking:");
   for (int background = 0; background < 8; ++background) {
@@ -85,7 +92,8 @@ int main(int argc, char** argv) {
   }
   put_text(screen, 1, 23, 7, "Last key:");
   char status[81];
-  std::snprintf(status, sizeof status, "%-80s", " pcdemo - press keys to see their codes; Esc or q ends");
+  std::snprintf(status, sizeof status, "%-80s",
+                " pcdemo - press keys to see their codes; Esc or q ends");
   put_text(screen, 1, 25, 0x70, status);
   screen_set_cursor(screen, 11, 23);
 

@@ -19,7 +19,9 @@ void append_number(std::string& out, int n) {
   while (count > 0) out += digits[--count];
 }
 
-int decimal_length(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+int decimal_length(int n) {
+  return n >= 100 ? 3 : n >= 10 ? 2 : 1;
+}
 
 void move_absolute(Presenter& p, int x, int y, std::string& out) {
   out += "\x1b[";

@@ -11,11 +11,11 @@
 // What the terminal shows, as far as the presenter knows.
 struct Presenter {
   uint8_t shown[video_buffer_size] = {};
-  bool valid = false;         // false: the terminal content is unknown, repaint everything
-  int cursor_x = 0;           // terminal cursor; 0 when unknown
+  bool valid = false;  // false: the terminal content is unknown, repaint everything
+  int cursor_x = 0;    // terminal cursor; 0 when unknown
   int cursor_y = 0;
-  int attribute = -1;         // the PC attribute the terminal's SGR state draws in; -1 unknown
-  int cursor_visible = -1;    // -1 unknown, 0 hidden, 1 shown
+  int attribute = -1;       // the PC attribute the terminal's SGR state draws in; -1 unknown
+  int cursor_visible = -1;  // -1 unknown, 0 hidden, 1 shown
 };
 
 // Bytes that hand the terminal back: default colours, cursor shown, line wrap on. The cursor

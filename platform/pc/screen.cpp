@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-Screen::Screen() { screen_clear(*this, 7); }
+Screen::Screen() {
+  screen_clear(*this, 7);
+}
 
 void screen_put_cell(Screen& s, int16_t x, int16_t y, uint8_t character, uint8_t attribute) {
   if (x < 1 || x > screen_columns || y < 1 || y > screen_rows) return;

@@ -24,7 +24,9 @@ struct Screen {
 };
 
 // Byte offset of cell (x, y) in video_buffer. REQUIRES: 1 <= x <= 80 and 1 <= y <= 25.
-inline int screen_offset(int x, int y) { return ((y - 1) * screen_columns + (x - 1)) * 2; }
+inline int screen_offset(int x, int y) {
+  return ((y - 1) * screen_columns + (x - 1)) * 2;
+}
 
 // Writes character and attribute into cell (x, y); does nothing unless the cell is on the screen.
 void screen_put_cell(Screen& s, int16_t x, int16_t y, uint8_t character, uint8_t attribute);

@@ -37,7 +37,9 @@ void on_ending_signal(int sig) {
   raise(sig);
 }
 
-void on_resize(int) { resized = 1; }
+void on_resize(int) {
+  resized = 1;
+}
 
 void install_hooks() {
   if (saved.hooks_installed) return;

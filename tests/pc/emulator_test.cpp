@@ -21,7 +21,9 @@ void feed(Screen& s, TerminalState& t, const std::string& bytes) {
   for (unsigned char b : bytes) term_feed(s, t, b);
 }
 
-std::pair<int, int> at(int x, int y) { return {x, y}; }
+std::pair<int, int> at(int x, int y) {
+  return {x, y};
+}
 
 const std::string blank = full_row("");
 const std::string grey = "07*80";
@@ -79,6 +81,8 @@ struct FeedCase {
   std::vector<std::pair<int, std::string>> attributes;  // row number, attribute runs
 };
 
+// One case per entry reads better than one field per line.
+// clang-format off
 const std::vector<FeedCase> feed_cases = {
     {"text advances the cursor", "Hello", 6, 1, 7, {{1, "Hello"}, {2, ""}}, {{1, grey}}},
     {"cr lf", "ab\r\ncd", 3, 2, 7, {{1, "ab"}, {2, "cd"}}, {}},
@@ -156,6 +160,7 @@ const std::vector<FeedCase> feed_cases = {
      7, {}, {}},
     {"a position with a wrapped row goes to row 1", "\x1b[40000;5H", 5, 1, 7, {}, {}},
 };
+// clang-format on
 
 TEST(EmulatorTest, FeedCases) {
   for (const FeedCase& c : feed_cases) {
@@ -177,7 +182,9 @@ TEST(EmulatorTest, FeedCases) {
 // come out the same.
 TEST(EmulatorTest, SequencesSurviveBeingCutAnywhere) {
   const std::vector<std::string> inputs = {"\x1b[1;31mR\x1b[5;7HX",
-                                           "\x16\x08\x03\x04" "A\x16\x01\x1E" "B",
+                                           "\x16\x08\x03\x04"
+                                           "A\x16\x01\x1E"
+                                           "B",
                                            "\x19Z\x05\x1b[2;3H\x1b[44m\x1b[K"};
   for (const std::string& input : inputs) {
     Screen whole;
@@ -235,12 +242,12 @@ struct SgrCase {
 
 TEST(EmulatorTest, SgrTable) {
   const std::vector<SgrCase> cases = {
-      {0x1F, "", 0x07},         {0x1F, "0", 0x07},       {0x07, "1;31", 0x0C},
-      {0x07, "1", 0x0F},        {0x07, "5", 0x87},       {0x07, "6", 0x87},
-      {0x9E, "7", 0xE9},        {0x17, "7", 0x71},       {0x0F, "22", 0x07},
-      {0x87, "25", 0x07},       {0x0F, "34", 0x09},      {0x1C, "39", 0x1F},
-      {0x07, "43", 0x67},       {0x9E, "49", 0x8E},      {0x10, "93", 0x1E},
-      {0x97, "90", 0x98},       {0x07, "4", 0x07},       {0x07, "38;5;196", 0x87},
+      {0x1F, "", 0x07},          {0x1F, "0", 0x07},       {0x07, "1;31", 0x0C},
+      {0x07, "1", 0x0F},         {0x07, "5", 0x87},       {0x07, "6", 0x87},
+      {0x9E, "7", 0xE9},         {0x17, "7", 0x71},       {0x0F, "22", 0x07},
+      {0x87, "25", 0x07},        {0x0F, "34", 0x09},      {0x1C, "39", 0x1F},
+      {0x07, "43", 0x67},        {0x9E, "49", 0x8E},      {0x10, "93", 0x1E},
+      {0x97, "90", 0x98},        {0x07, "4", 0x07},       {0x07, "38;5;196", 0x87},
       {0x07, "1;5;33;44", 0x9E}, {0x07, "31;0;32", 0x02}, {0x4F, "30;40", 0x08},
       {0x07, "-1", 0x07},
   };
@@ -294,7 +301,9 @@ TEST_F(PlayFileTest, StartsAtTheCallersCursorAndColourAndHandsThemBack) {
 }
 
 TEST_F(PlayFileTest, CtrlZEndsTheFileAndBytesAreRaw) {
-  const std::string path = write_file("Z.ANS", "a\r\nb\x1A" "cd\r\n");
+  const std::string path = write_file("Z.ANS",
+                                      "a\r\nb\x1A"
+                                      "cd\r\n");
   int16_t x = 1, y = 1;
   uint16_t attribute = 7;
   ASSERT_EQ(1, term_play_file(s, t, path.c_str(), x, y, attribute));
@@ -336,8 +345,8 @@ TEST_F(PlayFileTest, SavedPositionOutlivesAFileButAnUnfinishedSequenceDoesNot) {
   uint16_t attribute = 7;
   ASSERT_EQ(1, term_play_file(s, t, write_file("1.ANS", "\x1b[5;6H\x1b[s\x1b[H").c_str(), x, y,
                               attribute));
-  ASSERT_EQ(1, term_play_file(s, t, write_file("2.ANS", "\x1b[uX\x1b[1;3").c_str(), x, y,
-                              attribute));
+  ASSERT_EQ(1,
+            term_play_file(s, t, write_file("2.ANS", "\x1b[uX\x1b[1;3").c_str(), x, y, attribute));
   EXPECT_EQ(full_row("     X"), row_text(s, 5));
   ASSERT_EQ(1, term_play_file(s, t, write_file("3.ANS", "1mY").c_str(), x, y, attribute));
   EXPECT_EQ(full_row("     X1mY"), row_text(s, 5));
@@ -347,8 +356,8 @@ TEST_F(PlayFileTest, SavedPositionOutlivesAFileButAnUnfinishedSequenceDoesNot) {
 TEST_F(PlayFileTest, CallersCursorKeepsAPositionOffTheScreenButTheHardwareCursorIsCapped) {
   int16_t x = 1, y = 1;
   uint16_t attribute = 7;
-  ASSERT_EQ(1, term_play_file(s, t, write_file("FAR.AVT", "\x16\x08\xC8\xC8").c_str(), x, y,
-                              attribute));
+  ASSERT_EQ(
+      1, term_play_file(s, t, write_file("FAR.AVT", "\x16\x08\xC8\xC8").c_str(), x, y, attribute));
   EXPECT_EQ(200, x);
   EXPECT_EQ(200, y);
   EXPECT_EQ(80, s.cursor_x);

@@ -40,6 +40,7 @@ struct DecodeCase {
   const char* keys;
 };
 
+// clang-format off
 const std::vector<DecodeCase> decode_cases = {
     // xterm, normal and application cursor modes.
     {"xterm up", "\x1b[A", "48:00"},
@@ -101,6 +102,7 @@ const std::vector<DecodeCase> decode_cases = {
     {"unknown tilde number", "\x1b[99~\x1b[29~" "y", "00:79"},
     {"sequence cut by a control byte", "\x1b[1\r", "1C:0D"},
 };
+// clang-format on
 
 TEST(KeyDecoderTest, TerminalSequences) {
   for (const DecodeCase& c : decode_cases) {

@@ -26,14 +26,17 @@ TEST(TicksTest, CountFromMidnightAt18Point2Hertz) {
   struct Case {
     uint32_t seconds, microseconds, ticks;
   };
+  // clang-format off
   const Case cases[] = {
-      {0, 0, 0},       {0, 54925, 0},           {0, 54926, 1},      {1, 0, 18},
-      {10, 0, 182},    {3600, 0, 65543},        {43200, 0, 786520}, {86399, 0, 1573021},
+      {0, 0, 0},    {0, 54925, 0},    {0, 54926, 1},      {1, 0, 18},
+      {10, 0, 182}, {3600, 0, 65543}, {43200, 0, 786520}, {86399, 0, 1573021},
       {86399, 999999, ticks_per_day - 1},  // midnight brings 0 again
-      {86400, 0, 0},                        // a leap second
+      {86400, 0, 0},                       // a leap second
   };
+  // clang-format on
   for (const Case& c : cases) {
-    EXPECT_EQ(c.ticks, pc_ticks_at(c.seconds, c.microseconds)) << c.seconds << "." << c.microseconds;
+    EXPECT_EQ(c.ticks, pc_ticks_at(c.seconds, c.microseconds))
+        << c.seconds << "." << c.microseconds;
   }
   EXPECT_LT(pc_ticks(), ticks_per_day);
 }
@@ -57,8 +60,8 @@ TEST(KeyQueueTest, KeyCodesBothWays) {
     BiosKey key;
     KeyCode code;
   };
-  const Case to_code[] = {{{0x48, 0}, 0x4800},   {{0x48, 0xE0}, 0x4800}, {{0x1C, 13}, 13},
-                          {{0x01, 27}, 27},      {{0, 0xE0}, 0xE0},      {{0, 'a'}, 'a'},
+  const Case to_code[] = {{{0x48, 0}, 0x4800}, {{0x48, 0xE0}, 0x4800}, {{0x1C, 13}, 13},
+                          {{0x01, 27}, 27},    {{0, 0xE0}, 0xE0},      {{0, 'a'}, 'a'},
                           {{0x32, 0}, 0x3200}};
   for (const Case& c : to_code) EXPECT_EQ(c.code, bios_key_code(c.key)) << c.code;
   const Case to_key[] = {{{0x50, 0}, 0x5000}, {{0x1C, 13}, 13}, {{0x01, 27}, 27},

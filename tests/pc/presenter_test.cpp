@@ -30,19 +30,27 @@ struct ModelTerminal {
       cells[i] = '?';  // whatever was on the terminal before
       cells[i + 1] = 0x5A;
     }
-    for (int c = 1; c < 255; ++c) glyphs[std::string(cp437_glyph_utf8(static_cast<uint8_t>(c)))] = c;
+    for (int c = 1; c < 255; ++c)
+      glyphs[std::string(cp437_glyph_utf8(static_cast<uint8_t>(c)))] = c;
   }
 
   void sgr(const std::vector<int>& ps) {
     static constexpr int ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int p : ps) {
-      if (p == 0) attribute = 7;
-      else if (p == 5) attribute |= 0x80;
-      else if (p == 25) attribute &= 0x7F;
-      else if (p >= 30 && p <= 37) attribute = (attribute & 0xF0) | ansi_to_pc[p - 30];
-      else if (p >= 90 && p <= 97) attribute = (attribute & 0xF0) | 8 | ansi_to_pc[p - 90];
-      else if (p >= 40 && p <= 47) attribute = (attribute & 0x8F) | ansi_to_pc[p - 40] << 4;
-      else ADD_FAILURE() << "SGR " << p;
+      if (p == 0)
+        attribute = 7;
+      else if (p == 5)
+        attribute |= 0x80;
+      else if (p == 25)
+        attribute &= 0x7F;
+      else if (p >= 30 && p <= 37)
+        attribute = (attribute & 0xF0) | ansi_to_pc[p - 30];
+      else if (p >= 90 && p <= 97)
+        attribute = (attribute & 0xF0) | 8 | ansi_to_pc[p - 90];
+      else if (p >= 40 && p <= 47)
+        attribute = (attribute & 0x8F) | ansi_to_pc[p - 40] << 4;
+      else
+        ADD_FAILURE() << "SGR " << p;
     }
   }
 
@@ -79,10 +87,14 @@ struct ModelTerminal {
         ASSERT_LT(j, bytes.size());
         const char final = bytes[j];
         const std::string sequence = bytes.substr(i, j + 1 - i);
-        if (private_mode && sequence == "\x1b[?7l") autowrap = false;
-        else if (private_mode && sequence == "\x1b[?7h") autowrap = true;
-        else if (private_mode && sequence == "\x1b[?25l") cursor_visible = false;
-        else if (private_mode && sequence == "\x1b[?25h") cursor_visible = true;
+        if (private_mode && sequence == "\x1b[?7l")
+          autowrap = false;
+        else if (private_mode && sequence == "\x1b[?7h")
+          autowrap = true;
+        else if (private_mode && sequence == "\x1b[?25l")
+          cursor_visible = false;
+        else if (private_mode && sequence == "\x1b[?25h")
+          cursor_visible = true;
         else if (final == 'H') {
           y = ps.size() > 0 && ps[0] > 0 ? ps[0] : 1;
           x = ps.size() > 1 && ps[1] > 0 ? ps[1] : 1;
@@ -132,7 +144,8 @@ void expect_shows(const ModelTerminal& m, const Screen& s) {
 }
 
 void put_text(Screen& s, int x, int y, uint8_t attribute, const std::string& text) {
-  for (unsigned char c : text) screen_put_cell(s, static_cast<int16_t>(x++), static_cast<int16_t>(y), c, attribute);
+  for (unsigned char c : text)
+    screen_put_cell(s, static_cast<int16_t>(x++), static_cast<int16_t>(y), c, attribute);
 }
 
 TEST(PresenterTest, FirstUpdateClearsAndDrawsEverything) {
@@ -216,10 +229,12 @@ TEST(PresenterTest, RandomChangesAlwaysEndInTheSameScreen) {
       for (int i = 0; i < count; ++i) {
         const int x = 1 + random() % 80, y = 1 + random() % 25;
         screen_put_cell(s, static_cast<int16_t>(x), static_cast<int16_t>(y),
-                        static_cast<uint8_t>(random()), static_cast<uint8_t>(random() % 4 ? 0x1E : random()));
+                        static_cast<uint8_t>(random()),
+                        static_cast<uint8_t>(random() % 4 ? 0x1E : random()));
       }
     }
-    screen_set_cursor(s, static_cast<int16_t>(random() % 84 - 1), static_cast<int16_t>(random() % 28 - 1));
+    screen_set_cursor(s, static_cast<int16_t>(random() % 84 - 1),
+                      static_cast<int16_t>(random() % 28 - 1));
     std::string out;
     presenter_update(p, s, out);
     m.feed(out);
@@ -235,9 +250,9 @@ TEST(PresenterTest, SgrCodes) {
     const char* bytes;
   };
   const Case cases[] = {
-      {-1, 0x07, "\x1b[0;37;40m"},    {-1, 0x1E, "\x1b[0;93;44m"}, {-1, 0xCF, "\x1b[0;97;41;5m"},
-      {0x07, 0x0F, "\x1b[97m"},        {0x1E, 0x9C, "\x1b[91;5m"},  {0x9C, 0x1C, "\x1b[25m"},
-      {0x07, 0x60, "\x1b[30;43m"},     {0x07, 0x17, "\x1b[44m"},
+      {-1, 0x07, "\x1b[0;37;40m"}, {-1, 0x1E, "\x1b[0;93;44m"}, {-1, 0xCF, "\x1b[0;97;41;5m"},
+      {0x07, 0x0F, "\x1b[97m"},    {0x1E, 0x9C, "\x1b[91;5m"},  {0x9C, 0x1C, "\x1b[25m"},
+      {0x07, 0x60, "\x1b[30;43m"}, {0x07, 0x17, "\x1b[44m"},
   };
   for (const Case& c : cases) {
     std::string out;
