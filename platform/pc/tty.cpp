@@ -63,6 +63,7 @@ void install_hooks() {
 bool tty_enter_raw(int fd) {
   termios modes{};
   if (!isatty(fd) || tcgetattr(fd, &modes) != 0) return false;
+  if (saved.have_modes && saved.in_fd == fd) return true;  // already raw: keep the first modes
   saved.modes = modes;
   saved.in_fd = fd;
   saved.have_modes = true;
@@ -100,7 +101,10 @@ void tty_restore() {
       left -= static_cast<size_t>(n);
     }
   }
-  if (saved.have_modes) tcsetattr(saved.in_fd, TCSAFLUSH, &saved.modes);
+  if (saved.have_modes) {
+    tcsetattr(saved.in_fd, TCSAFLUSH, &saved.modes);
+    saved.have_modes = false;  // the descriptor may be closed and its number reused later
+  }
 }
 
 bool tty_take_resized() {

@@ -5,8 +5,8 @@
 
 // Puts the terminal on fd into raw mode: no echo, no line editing, CR kept as CR (Enter), no
 // flow control, reads that never wait, Ctrl-Z passed on as a key; Ctrl-C and Ctrl-\ still end
-// the process. Arranges the restore below. Answers false (and changes nothing) when fd is not a
-// terminal.
+// the process. Arranges the restore below; a second call before it keeps the modes first saved.
+// Answers false (and changes nothing) when fd is not a terminal.
 bool tty_enter_raw(int fd);
 // Arranges that bytes (static storage, or nullptr for none) are written to out_fd when the
 // terminal is restored, e.g. to show the cursor and reset the colours.

@@ -201,6 +201,8 @@ TEST(ConsoleTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
   EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
   EXPECT_FALSE(raw.c_iflag & ICRNL);  // Enter stays 13
   EXPECT_TRUE(raw.c_lflag & ISIG);    // Ctrl-C still ends the program
+  ASSERT_TRUE(
+      tty_enter_raw(pty.slave));  // a second entry must not take raw as the modes to restore
 
   ASSERT_EQ(5, write(pty.master, "\x1b[6~\r", 5));
   KeyQueue q;
