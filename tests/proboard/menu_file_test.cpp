@@ -2,6 +2,7 @@
 #include "platform/proboard/menu_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
