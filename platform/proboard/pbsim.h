@@ -1,0 +1,104 @@
+// pbsim, the ProBoard stand-in: loads a module, serves its service slots and the PC services,
+// plays one caller, and reports what ProBoard would do with the key the module leaves behind.
+//
+// The slots are plain function pointers that cannot carry a context, so the services reach the
+// one running stand-in through a process-wide pointer (pbsim_active); only one runs at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "pex/proboard.h"
+#include "platform/pc/console.h"
+#include "platform/pc/emulator.h"
+#include "platform/pc/key_decoder.h"
+#include "platform/pc/key_queue.h"
+#include "platform/pc/screen.h"
+#include "platform/proboard/profile.h"
+
+// The DOS-like memory in which pbsim places the records and texts: 1 MB.
+constexpr uint32_t pbsim_memory_size = 0x100000;
+// Where the blocks lie in that memory (segments; every block starts at offset 0).
+constexpr uint16_t pbsim_user_segment = 0x1000;
+constexpr uint16_t pbsim_config_segment = 0x1040;
+constexpr uint16_t pbsim_limits_segment = 0x10C0;
+constexpr uint16_t pbsim_text_segment = 0x1200;  // five texts of 256 bytes each
+// ProBoard's "data segment", written over the module's "PB" word.
+constexpr uint16_t pbsim_data_segment = 0x0F00;
+// The most limits entries the memory between the limits and the texts holds.
+constexpr size_t pbsim_limits_capacity = 0x1400 / limits_record_size;
+
+// Exit codes of pbsim.
+constexpr int pbsim_exit_usage = 2;     // bad command line or profile
+constexpr int pbsim_exit_load = 3;      // the module cannot be loaded or has no valid header
+constexpr int pbsim_exit_unserved = 4;  // the module called a slot pbsim does not serve
+
+// One run of the stand-in.
+struct PbSim {
+  Profile profile;
+  std::vector<uint8_t> memory = std::vector<uint8_t>(pbsim_memory_size);
+
+  // The local PC: its screen, which shows everything the caller receives, and its keyboard.
+  Screen screen;
+  TerminalState term;
+  KeyQueue keyboard;
+  KeyDecoder local_decoder;  // for the --local-keys bytes
+
+  // The caller: the bytes their terminal sent that ProBoard has not read yet.
+  std::deque<uint8_t> caller_bytes;
+
+  // The real terminal: with a remote caller (baud not 0) its bytes are the caller's, as they
+  // come; with a local login they are typed on the local keyboard.
+  Console console;
+  bool console_open = false;
+  bool terminal_is_caller = true;
+
+  uint32_t (*clock)() = nullptr;  // the tick count; pc_ticks unless a test sets another
+  uint32_t start_ticks = 0;
+  int32_t tick_limit = 0;  // the caller's time runs out after this many ticks; 0: no limit
+  int32_t hangup_at = -1;  // the carrier drops after this many ticks; -1: never
+
+  // What happened.
+  bool logged_off = false;
+  int16_t time_steps = 0;          // minutes added (Ctrl-PgUp) or taken (Ctrl-PgDn)
+  int keys_taken = 0;              // key-taken notices
+  std::vector<BiosKey> keys_left;  // stored into the keyboard buffer by the module
+
+  std::FILE* log = nullptr;         // ProBoard's log
+  std::FILE* transcript = nullptr;  // every byte the caller received
+};
+
+// The stand-in the services serve; set by pbsim_bind_services.
+extern PbSim* pbsim_active;
+
+// Fills the first service_table_size entries of table: every slot pbsim serves, a stop with a
+// message naming the slot for every other slot the module may call, and the PC services in
+// pc_services_slot; and makes sim the one pbsim_active.
+void pbsim_bind_services(PbSim& sim, SlotEntry* table);
+
+// Writes the profile's records and texts into sim's memory and its host-data fields plus the
+// far pointers to them into host_data (host_data_size bytes).
+void pbsim_place_profile(PbSim& sim, uint8_t* host_data);
+
+// Ticks since the start of the run (across midnight too).
+uint32_t pbsim_elapsed(const PbSim& sim);
+
+// Sends bytes to the caller exactly as given: into the transcript and onto the local screen.
+void pbsim_send_raw(PbSim& sim, const std::string& bytes);
+
+// Moves what the terminal and the --local-keys decoder have for the caller and the keyboard
+// into caller_bytes and keyboard; never waits.
+void pbsim_read_input(PbSim& sim);
+
+// True when no key can come any more: the input has ended and nothing waits to be read.
+bool pbsim_input_exhausted(PbSim& sim);
+
+// One line in ProBoard's log: "[level] HH:MM:SS text".
+void pbsim_log_line(PbSim& sim, int level, const std::string& text);
+
+// The text pbsim prints after the module returned: the key left in the keyboard buffer and the
+// item of ProBoard's current menu (or of its GLOBAL menu) that ProBoard would run for it.
+std::string pbsim_key_report(const PbSim& sim);

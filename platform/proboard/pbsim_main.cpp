@@ -1,0 +1,269 @@
+// pbsim: runs a ProBoard module as ProBoard would, for one caller. See docs/pbsim.md.
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/script/dos_path.h"
+#include "pex/proboard.h"
+#include "pex/records.h"
+#include "platform/pc/ticks.h"
+#include "platform/proboard/pbsim.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "usage: pbsim [OPTION...] MODULE [ARGUMENT...]\n"
+    "Loads the ProBoard module MODULE (for example vandrel.pex) the way ProBoard does and runs\n"
+    "it for one caller with the ARGUMENTs as its command line (for example MAIN).\n"
+    "\n"
+    "  -p, --profile FILE      the caller and the system (FIELD = value lines; see\n"
+    "                          docs/pbsim.md); fields it leaves out keep the built-in values\n"
+    "      --show-profile      print the built-in profile and exit\n"
+    "  -k, --keys KEYS         keys from the caller before any typed ones, as the caller's\n"
+    "                          terminal sends them: \\e Escape, \\r Enter, \\n, \\t, \\b, \\0, "
+    "\\\\,\n"
+    "                          \\xHH; for a local login (BAUD = 0) they are typed locally\n"
+    "  -K, --local-keys KEYS   keys typed on ProBoard's own keyboard, read like a terminal's\n"
+    "                          (\\e[A Up, \\em Alt-M, \\e[5;5~ Ctrl-PgUp, \\e[6;5~ Ctrl-PgDn)\n"
+    "  -t, --ticks N           the caller's time runs out N ticks (18.2 a second) after the\n"
+    "                          start; without it, an unattended call ends when its keys are\n"
+    "                          used up (a remote caller hangs up, a local login runs out of time)\n"
+    "      --hangup N          the caller's carrier drops N ticks after the start\n"
+    "  -l, --log FILE          ProBoard's log (default: PROBOARD.LOG in the system directory)\n"
+    "  -o, --transcript FILE   write every byte the caller received to FILE\n"
+    "  -d, --dump FILE         write the local screen at the end to FILE: 4000 bytes of\n"
+    "                          cells, then the cursor's column and row (one byte each)\n"
+    "  -h, --help              show this text\n"
+    "\n"
+    "With a remote caller (BAUD not 0) the terminal's bytes are the caller's keys and reach\n"
+    "the module as they are sent; with a local login they are the local keyboard. The local\n"
+    "screen shows everything the caller receives. After the module returns, pbsim prints the\n"
+    "key it left in the keyboard buffer and the item of ProBoard's menu that would run for it.\n"
+    "\n"
+    "Exit codes: 0 the module ran; 2 bad command line or profile; 3 the module cannot be\n"
+    "loaded; 4 the module called a service pbsim does not serve.\n";
+
+struct Options {
+  std::string profile, keys, local_keys, log, transcript, dump;
+  bool have_log = false;
+  int32_t ticks = 0;
+  int32_t hangup = -1;
+  std::string module;
+  std::vector<std::string> arguments;
+};
+
+[[noreturn]] void fail(int code, const std::string& message) {
+  std::fprintf(stderr, "pbsim: %s\n", message.c_str());
+  std::exit(code);
+}
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "pbsim: %s\nTry 'pbsim --help'.\n", message.c_str());
+  std::exit(pbsim_exit_usage);
+}
+
+int32_t parse_ticks(const std::string& option, const std::string& text) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != 0 || errno != 0 || value < 1 || value > 0x7FFFFFFF)
+    usage_error(option + " needs a number of ticks from 1 up, not \"" + text + "\"");
+  return static_cast<int32_t>(value);
+}
+
+Options parse_command_line(int argc, char** argv) {
+  Options o;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.size() < 2 || arg[0] != '-') break;
+    std::string value;
+    bool attached = false;
+    if (arg.rfind("--", 0) == 0) {
+      const size_t equals = arg.find('=');
+      if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+        arg = arg.substr(0, equals);
+        attached = true;
+      }
+    }
+    const auto take = [&]() -> std::string {
+      if (attached) return value;
+      if (i + 1 >= argc) usage_error(arg + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      std::fputs(usage_text, stdout);
+      std::exit(0);
+    } else if (arg == "--show-profile") {
+      std::fputs(default_profile_text, stdout);
+      std::exit(0);
+    } else if (arg == "-p" || arg == "--profile") {
+      o.profile = take();
+    } else if (arg == "-k" || arg == "--keys") {
+      o.keys += take();
+    } else if (arg == "-K" || arg == "--local-keys") {
+      o.local_keys += take();
+    } else if (arg == "-t" || arg == "--ticks") {
+      o.ticks = parse_ticks(arg, take());
+    } else if (arg == "--hangup") {
+      o.hangup = parse_ticks(arg, take());
+    } else if (arg == "-l" || arg == "--log") {
+      o.log = take();
+      o.have_log = true;
+    } else if (arg == "-o" || arg == "--transcript") {
+      o.transcript = take();
+    } else if (arg == "-d" || arg == "--dump") {
+      o.dump = take();
+    } else {
+      usage_error("unknown option " + arg);
+    }
+  }
+  if (i >= argc) usage_error("no module named");
+  o.module = argv[i++];
+  for (; i < argc; ++i) o.arguments.push_back(argv[i]);
+  return o;
+}
+
+Profile load_profile(const std::string& path) {
+  Profile p = profile_defaults();
+  if (path.empty()) return p;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fail(pbsim_exit_usage, "cannot read profile " + path + ": " + std::strerror(errno));
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  std::string error;
+  if (!profile_apply(p, text, error)) fail(pbsim_exit_usage, "profile " + path + ", " + error);
+  return p;
+}
+
+// Opens the module and checks its header; every failure ends pbsim with one message.
+PexHeader* load_module(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0)
+    fail(pbsim_exit_load, "cannot open module " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) fail(pbsim_exit_load, path + " is not a module file");
+  // dlopen looks a name without a slash up in the library path instead of here.
+  const std::string name = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) fail(pbsim_exit_load, path + " is not a loadable module: " + dlerror());
+  auto* header = static_cast<PexHeader*>(dlsym(handle, pex_header_symbol));
+  if (!header)
+    fail(pbsim_exit_load, path + " has no ProBoard module header (no symbol pex_header)");
+  if (header->pb_word != pex_pb_word)
+    fail(pbsim_exit_load, path + " is not a ProBoard module: its header lacks the \"PB\" word");
+  if (header->sdk_version != pex_sdk_version) {
+    fail(pbsim_exit_load, path + " is made for SDK version " + std::to_string(header->sdk_version) +
+                              "; this ProBoard runs modules of version 215");
+  }
+  if (!header->main_entry || !header->service_table || !header->host_data ||
+      !header->startup_routine || !header->exit_routine) {
+    fail(pbsim_exit_load, path + " has an incomplete module header");
+  }
+  return header;
+}
+
+std::string keys_or_fail(const std::string& option, const std::string& text) {
+  std::string bytes, error;
+  if (!parse_key_bytes(text, bytes, error)) usage_error(option + ": " + error);
+  return bytes;
+}
+
+void type_locally(PbSim& s, const std::string& bytes) {
+  for (char c : bytes) key_decoder_feed(s.local_decoder, static_cast<uint8_t>(c), s.keyboard);
+  key_decoder_timeout(s.local_decoder, s.keyboard);
+}
+
+std::FILE* open_output(const std::string& path, const char* mode, const char* what) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (!file) {
+    fail(pbsim_exit_usage,
+         std::string("cannot write ") + what + " " + path + ": " + std::strerror(errno));
+  }
+  return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse_command_line(argc, argv);
+  const std::string keys = keys_or_fail("--keys", o.keys);
+  const std::string local_keys = keys_or_fail("--local-keys", o.local_keys);
+
+  PbSim s;
+  s.profile = load_profile(o.profile);
+  PexHeader* header = load_module(o.module);
+
+  std::string log_path = o.log;
+  if (!o.have_log) {
+    std::string dir = s.profile.system_dir;
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    log_path = resolve_dos_path(dir + "PROBOARD.LOG");
+  }
+  if (!log_path.empty()) s.log = open_output(log_path, "a", "the log");
+  if (!o.transcript.empty()) s.transcript = open_output(o.transcript, "wb", "the transcript");
+  std::FILE* dump = o.dump.empty() ? nullptr : open_output(o.dump, "wb", "the screen dump");
+
+  s.terminal_is_caller = load_i32(s.profile.host_data, host_data_baud) != 0;
+  if (s.terminal_is_caller)
+    s.caller_bytes.assign(keys.begin(), keys.end());
+  else
+    type_locally(s, keys);
+  type_locally(s, local_keys);
+  s.tick_limit = o.ticks;
+  s.hangup_at = o.hangup;
+
+  console_open(s.console, STDIN_FILENO, STDOUT_FILENO);
+  s.console_open = true;
+  s.clock = pc_ticks;
+  s.start_ticks = s.clock();
+
+  pbsim_bind_services(s, header->service_table);
+  pbsim_place_profile(s, header->host_data);
+  header->pb_word = pbsim_data_segment;
+
+  std::vector<const char*> module_argv = {o.module.c_str()};
+  std::string command_line;
+  for (const std::string& a : o.arguments) {
+    module_argv.push_back(a.c_str());
+    command_line += " " + a;
+  }
+  module_argv.push_back(nullptr);
+  pbsim_log_line(s, 1, "pbsim: running module " + o.module + command_line);
+
+  header->startup_routine();
+  header->main_entry(static_cast<int>(o.arguments.size() + 1), module_argv.data());
+  header->exit_routine();
+
+  pbsim_log_line(s, 1, "pbsim: module " + o.module + " returned");
+  if (dump) {
+    const uint8_t cursor[2] = {static_cast<uint8_t>(s.screen.cursor_x),
+                               static_cast<uint8_t>(s.screen.cursor_y)};
+    std::fwrite(s.screen.video_buffer, 1, sizeof s.screen.video_buffer, dump);
+    std::fwrite(cursor, 1, sizeof cursor, dump);
+    std::fclose(dump);
+  }
+  // The screen stays standing on the terminal; the report goes below it.
+  const bool on_terminal = s.console.output_is_terminal;
+  if (on_terminal) screen_set_cursor(s.screen, 1, screen_rows);
+  console_close(s.console, s.screen);
+  s.console_open = false;
+  if (s.log) std::fclose(s.log);
+  if (s.transcript) std::fclose(s.transcript);
+  s.log = s.transcript = nullptr;
+  if (on_terminal) std::fputs("\r\n", stdout);
+  std::fputs(pbsim_key_report(s).c_str(), stdout);
+  return 0;
+}
