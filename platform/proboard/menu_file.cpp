@@ -100,8 +100,8 @@ bool parse_item_option(const std::string& word, MenuItemSecurity& item, std::str
     (name == "min" ? item.min_level : item.max_level) = static_cast<uint16_t>(number);
     return true;
   } else if (name == "require" || name == "forbid") {
-    if (!parse_access_flags(value, name == "require" ? item.required_flags
-                                                     : item.forbidden_flags)) {
+    if (!parse_access_flags(value,
+                            name == "require" ? item.required_flags : item.forbidden_flags)) {
       error = "flags \"" + value + "\" are neither letters A-Z and 1-6 nor 0x and a number";
       return false;
     }
