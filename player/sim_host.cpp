@@ -157,7 +157,9 @@ KeyCode PlayerHost::host_poll_key() {
   player_read_keys(p_);
   BiosKey key;
   if (!key_take(p_.keys, key)) return 0;
-  if (key.character != 0 && key.character != 0xE0) return key.character;
+  // 0 or 0xE0 with a scan code is an extended key; 0xE0 alone is the character alpha.
+  const bool extended = key.character == 0 || (key.character == 0xE0 && key.scan != 0);
+  if (!extended) return key.character;
   switch (key.scan) {
     case scan_home:
     case scan_up:

@@ -44,7 +44,9 @@ void console_open(Console& c, int in_fd, int out_fd) {
   c.input_ended = in_fd < 0 || fcntl(in_fd, F_GETFD) == -1;
   c.input_is_terminal = !c.input_ended && tty_enter_raw(in_fd);
   c.output_is_terminal = out_fd >= 0 && isatty(out_fd);
-  if (c.output_is_terminal) tty_set_restore_output(out_fd, presenter_release_bytes);
+  // A run ended by a signal leaves the screen standing with the shell's prompt below it, on row
+  // 25, as an ordinary end does.
+  if (c.output_is_terminal) tty_set_restore_output(out_fd, console_signal_restore_bytes);
   presenter_invalidate(c.presenter);
 }
 

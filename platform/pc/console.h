@@ -12,6 +12,10 @@
 #include "platform/pc/presenter.h"
 #include "platform/pc/screen.h"
 
+// What the terminal receives when a signal ends the program: colours, cursor and line wrap
+// handed back, and the cursor on column 1 of row 25 below the screen.
+constexpr const char* console_signal_restore_bytes = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[25;1H";
+
 // About one PC timer tick, the longest a time-slice release waits.
 constexpr int tick_ms = 55;
 

@@ -255,8 +255,9 @@ TEST(ConsoleTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
       EXPECT_EQ(sig, WTERMSIG(status));
     }
     const std::string all = written + pty.drain();
-    EXPECT_EQ(all.size() - std::strlen(presenter_release_bytes), all.rfind(presenter_release_bytes))
-        << sig;  // the terminal is handed back last
+    EXPECT_EQ(all.size() - std::strlen(console_signal_restore_bytes),
+              all.rfind(console_signal_restore_bytes))
+        << sig;  // the terminal is handed back last, the cursor below the screen
     termios after{};
     ASSERT_EQ(0, tcgetattr(pty.slave, &after));
     EXPECT_EQ(before.c_lflag, after.c_lflag) << sig;

@@ -152,10 +152,12 @@ TEST_F(PlayerHostTest, KeysFromTheQueueWithUnknownExtendedKeysLost) {
   key_store(p.keys, 0x3B, 0);  // F1
   key_store(p.keys, scan_end, 0xE0);
   key_store(p.keys, scan_enter, 13);
+  key_store(p.keys, 0, 0xE0);  // alpha typed on a UTF-8 terminal
   EXPECT_EQ(0x4800, host.host_poll_key());
   EXPECT_EQ(0, host.host_poll_key());
   EXPECT_EQ(0x4F00, host.host_poll_key());
   EXPECT_EQ(13, host.host_poll_key());
+  EXPECT_EQ(0xE0, host.host_poll_key());
   EXPECT_EQ(0, host.host_poll_key());
 }
 
