@@ -1,0 +1,226 @@
+// The built pbsim running the built vandrel.pex unattended in a temporary directory: what the
+// caller received, the log, the screen dump, the key report and the refusals.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/proboard/menu_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string pbsim = PBSIM_PATH;
+const std::string module = VANDREL_PEX_PATH;
+
+struct Result {
+  int exit_code = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// A two-option menu on a screen file, logging its choices, with ProBoard's menu MAIN offering
+// A and B.
+constexpr const char* menu_script =
+    "show \"SCREEN\"\n"
+    "hide 79,24\n"
+    "log\n"
+    "menu \"%5,3%@7,112@ Alpha \"\n"
+    "  returnkey A\n"
+    "menu \"%5,4%@7,112@ Beta  \"\n"
+    "  returnkey B\n";
+
+class PbsimTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+
+  PbsimTest() {
+    dir.write("MAIN.VSC", menu_script);
+    dir.write("SCREEN.ANS", "\x1b[2J\x1b[1;1HANSI BACKGROUND");
+    dir.write("SCREEN.AVT",
+              "\x0c"
+              "AVATAR BACKGROUND");
+    std::vector<MenuItemSecurity> items(2);
+    items[0].hotkey = 'A';
+    items[1].hotkey = 'B';
+    dir.write("MAIN.PBM", menu_file_bytes(items));
+  }
+
+  // Runs `pbsim ARGS` (shell words) in the directory with standard input from /dev/null.
+  Result run(const std::string& args, const std::string& program = pbsim) {
+    const std::string command = "cd '" + dir.path() + "' && timeout 60 '" + program + "' " + args +
+                                " </dev/null 2>stderr.txt";
+    Result r;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = dir.read("stderr.txt");
+    return r;
+  }
+
+  Result run_menu(const std::string& options) {
+    return run(options + " -o transcript.bin -d screen.scr '" + module + "' MAIN");
+  }
+
+  // Row y of the dumped local screen, trailing blanks cut.
+  std::string dump_row(int y) {
+    const std::string dump = dir.read("screen.scr");
+    if (dump.size() != 4002) return "(no dump of 4002 bytes)";
+    std::string row;
+    for (int x = 1; x <= 80; ++x) row += dump[((y - 1) * 80 + (x - 1)) * 2];
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+  }
+  int dump_attribute(int x, int y) {
+    const std::string dump = dir.read("screen.scr");
+    return dump.size() == 4002 ? static_cast<uint8_t>(dump[((y - 1) * 80 + (x - 1)) * 2 + 1]) : -1;
+  }
+};
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+TEST_F(PbsimTest, AnsiCallersKeysMoveTheBarAndChooseAnOption) {
+  const Result r = run_menu("-k '\\e[B\\r'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "pbsim: key left for ProBoard: 'B' (character 0x42, scan code 0x00)\n"
+            "pbsim: ProBoard would run item 2 of menu MAIN (MAIN.PBM)\n");
+
+  const std::string transcript = dir.read("transcript.bin");
+  EXPECT_TRUE(contains(transcript, "ANSI BACKGROUND"));
+  EXPECT_TRUE(contains(transcript, "\x1b[3;5H\x1b[0;30;47m Alpha "));         // the first light bar
+  EXPECT_TRUE(contains(transcript, "\x1b[4;5H\x1b[0;30;47m Beta  "));         // moved down
+  EXPECT_TRUE(contains(transcript, "\x1b[24;79H\x1b[0;30;40m \x1b[24;79H"));  // hidden cursor
+
+  const std::string log = dir.read("PROBOARD.LOG");  // in the system directory: here
+  EXPECT_TRUE(contains(log, "Vandrel: running MAIN.VSC\n"));
+  EXPECT_TRUE(contains(log, "Vandrel: option 2 selected\n"));
+
+  EXPECT_EQ(dump_row(1), "ANSI BACKGROUND");
+  EXPECT_EQ(dump_row(4), "     Beta");
+  EXPECT_EQ(dump_attribute(6, 4), 0x70);
+  EXPECT_EQ(dump_attribute(6, 3), 0x07);
+}
+
+TEST_F(PbsimTest, AvatarCallerReceivesAvatarCodesAndTheAvatarScreen) {
+  dir.write("avatar.txt", "terminal = avatar\n");
+  const Result r = run_menu("-p avatar.txt -k '\\r'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'A'"));
+  const std::string transcript = dir.read("transcript.bin");
+  EXPECT_TRUE(contains(transcript, "AVATAR BACKGROUND"));
+  EXPECT_TRUE(contains(transcript, std::string("\x16\x08\x03\x05\x16\x01\x70 Alpha ")));
+  EXPECT_FALSE(contains(transcript, "\x1b"));
+  EXPECT_EQ(dump_row(3), "     Alpha");
+  EXPECT_EQ(dump_attribute(6, 3), 0x70);
+}
+
+TEST_F(PbsimTest, ALocalLoginTypesOnTheLocalKeyboard) {
+  dir.write("local.txt", "BAUD = 0\n");
+  const Result r = run_menu("-p local.txt -k '\\e[B\\r'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'B'"));
+}
+
+TEST_F(PbsimTest, SysopKeysStepTheTimeAndSwitchLocalKeys) {
+  // Ctrl-PgUp, then Alt-M twice, then a local Down; the caller presses Enter.
+  const Result r = run_menu("-K '\\e[5;5~\\em\\em\\e[B' -k '\\r'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'B'"));
+  EXPECT_TRUE(contains(dir.read("PROBOARD.LOG"), "pbsim: time step +1, 61 minutes left\n"));
+}
+
+TEST_F(PbsimTest, ACallerWhoHangsUpOrRunsOutOfTimeLeavesNoKey) {
+  for (const char* options : {"--ticks 200 --hangup 5", "--ticks 5"}) {
+    const Result r = run_menu(options);
+    ASSERT_EQ(r.exit_code, 0) << options << ": " << r.err;
+    EXPECT_EQ(r.out, "pbsim: no key left for ProBoard\n") << options;
+    EXPECT_FALSE(contains(dir.read("PROBOARD.LOG"), "selected")) << options;
+  }
+}
+
+TEST_F(PbsimTest, AKeyThatNoMenuItemTakesIsReportedSo) {
+  std::vector<MenuItemSecurity> items(1);
+  items[0].hotkey = 'B';
+  items[0].min_level = 200;
+  dir.write("MAIN.VSC", std::string(menu_script) + "nocheck\n");
+  dir.write("MAIN.PBM", menu_file_bytes(items));
+  const Result r = run_menu("-k '\\e[B\\r'");
+  EXPECT_EQ(r.out,
+            "pbsim: key left for ProBoard: 'B' (character 0x42, scan code 0x00)\n"
+            "pbsim: menu MAIN has no item for this key that the caller may use\n"
+            "pbsim: menu file GLOBAL.PBM cannot be read\n");
+}
+
+TEST_F(PbsimTest, BadInputGetsOneMessageAndAnExitCode) {
+  dir.write("notamodule.pex", "MZ this is no shared object");
+  dir.write("unknown.txt", "# a profile\nNAME = Ann\nCOLOR = blue\n");
+  dir.write("badvalue.txt", "LEVEL = lots\n");
+  struct Case {
+    std::string args;
+    int exit_code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing.pex MAIN", 3, "pbsim: cannot open module missing.pex: No such file or directory\n"},
+      {"notamodule.pex MAIN", 3, "pbsim: notamodule.pex is not a loadable module: "},
+      {"'" PEX_FIXTURE_NO_PB "' MAIN", 3,
+       "is not a ProBoard module: its header lacks the \"PB\" word\n"},
+      {"'" PEX_FIXTURE_WRONG_VERSION "' MAIN", 3,
+       "is made for SDK version 214; this ProBoard runs modules of version 215\n"},
+      {"'" PEX_FIXTURE_CALLS_INT86 "' MAIN", 4,
+       "pbsim: the module called slot 52 (int86), which pbsim does not serve\n"},
+      {"-p unknown.txt '" + module + "' MAIN", 2,
+       "pbsim: profile unknown.txt, line 3: unknown field \"COLOR\"\n"},
+      {"-p badvalue.txt '" + module + "' MAIN", 2,
+       "pbsim: profile badvalue.txt, line 1: bad value for LEVEL: \"lots\" (a number from 0 to "
+       "65535)\n"},
+      {"-p nosuch.txt '" + module + "' MAIN", 2,
+       "pbsim: cannot read profile nosuch.txt: No such file or directory\n"},
+      {"", 2, "pbsim: no module named\n"},
+      {"--colour '" + module + "'", 2, "pbsim: unknown option --colour\n"},
+      {"-k '\\q' '" + module + "'", 2, "pbsim: --keys: unknown escape \\q in a key string\n"},
+      {"--ticks soon '" + module + "'", 2,
+       "pbsim: --ticks needs a number of ticks from 1 up, not \"soon\"\n"},
+  };
+  for (const Case& c : cases) {
+    const Result r = run(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.err;
+    EXPECT_TRUE(contains(r.err, c.message)) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+  }
+}
+
+TEST_F(PbsimTest, HelpNamesEveryOption) {
+  const Result r = run("--help");
+  EXPECT_EQ(r.exit_code, 0);
+  for (const char* option : {"--profile", "--show-profile", "--keys", "--local-keys", "--ticks",
+                             "--hangup", "--log", "--transcript", "--dump", "--help"})
+    EXPECT_TRUE(contains(r.out, option)) << option;
+}
+
+TEST_F(PbsimTest, TheBuiltInProfileReadsBackAsAProfile) {
+  const Result shown = run("--show-profile");
+  ASSERT_EQ(shown.exit_code, 0);
+  dir.write("defaults.txt", shown.out);
+  const Result r = run_menu("-p defaults.txt -k '\\r'");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'A'"));
+}
+
+#if defined(__linux__) && defined(__x86_64__)
+TEST_F(PbsimTest, TheModuleRunAsAProgramSaysWhatItIs) {
+  const Result r = run("", module);
+  EXPECT_EQ(r.out, "ProBoard SDK 2.15\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+#endif
+
+}  // namespace
