@@ -22,6 +22,12 @@ std::atomic<int> failed_allocations{0};
 
 }  // namespace
 
+// This file replaces the global operator new and delete as a pair over malloc and free; g++
+// cannot see that they belong together where it inlines them, and warns.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
   if (size >= fail_from.load(std::memory_order_relaxed) &&
       size <= fail_to.load(std::memory_order_relaxed)) {
