@@ -135,6 +135,11 @@ TEST_F(PbsimTest, SysopKeysStepTheTimeAndSwitchLocalKeys) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'B'"));
   EXPECT_TRUE(contains(dir.read("PROBOARD.LOG"), "pbsim: time step +1, 61 minutes left\n"));
+
+  // -H on the module's command line leaves the local cursor keys to ProBoard.
+  const Result h = run("-K '\\e[B' -k '\\r' '" + module + "' -H MAIN");
+  ASSERT_EQ(h.exit_code, 0) << h.err;
+  EXPECT_TRUE(contains(h.out, "key left for ProBoard: 'A'"));
 }
 
 TEST_F(PbsimTest, ACallerWhoHangsUpOrRunsOutOfTimeLeavesNoKey) {
