@@ -206,6 +206,8 @@ struct Load {
   int current_option = -1;  // index of the option of the last "menu" line of this load
   int current_task = -1;    // index of the task of the last "task" line of this load
   ParameterList parameters;
+  KeywordLineObserver observer = nullptr;  // told about every line carried out
+  void* observer_context = nullptr;
 
   const char* text(int i) const { return parameters.items[i].text; }
   int16_t number(int i) const { return parse_number(parameters.items[i].text); }
@@ -246,7 +248,9 @@ bool Load::parse_line(char* buffer) {
   if (row->number >= kw_help && row->number <= kw_downkey && current_option < 0)
     return fail("Keyword outside block");
   if (row->number == kw_wait && current_task < 0) return fail("Keyword outside block");
-  return carry_out(*row);
+  if (!carry_out(*row)) return false;
+  if (observer != nullptr) observer(observer_context, line, row->name);
+  return true;
 }
 
 bool Load::carry_out(const KeywordEntry& row) {
@@ -407,7 +411,7 @@ bool Load::carry_out(const KeywordEntry& row) {
   return true;
 }
 
-bool read_file(Engine& e, const char* path) {
+bool read_file(Engine& e, const char* path, KeywordLineObserver observer, void* context) {
   std::unique_ptr<std::FILE, FileCloser> file(path != nullptr ? open_dos_file(path, "rb")
                                                               : nullptr);
   if (!file) return report_error(e, "Could not open VSC-file", 0);
@@ -415,6 +419,8 @@ bool read_file(Engine& e, const char* path) {
   // Large buffers of one load live on the heap: the engine may run on a small stack.
   auto source = std::make_unique<LineSource>(file.get());
   auto load = std::make_unique<Load>(e);
+  load->observer = observer;
+  load->observer_context = context;
   char line[line_buffer_size];
   size_t length = 0;
   while (source->read(line, length)) {
@@ -431,6 +437,11 @@ bool read_file(Engine& e, const char* path) {
 }  // namespace
 
 bool load_script(Engine& e, const char* path) {
+  return load_script_observed(e, path, nullptr, nullptr);
+}
+
+bool load_script_observed(Engine& e, const char* path, KeywordLineObserver observer,
+                          void* context) {
   release_script(e.script);
   ScriptSettings& s = e.script.settings;
   const int16_t hide_x = s.hide_x;
@@ -442,7 +453,7 @@ bool load_script(Engine& e, const char* path) {
   try {
     // With room for the longest message, reporting an error never needs memory.
     e.error_text.reserve(160);
-    return read_file(e, path);
+    return read_file(e, path, observer, context);
   } catch (const std::bad_alloc&) {
     return report_error(e, "Out of memory", 0);
   }

@@ -30,6 +30,15 @@ struct ParameterList {
 // is closed on every path. Never throws.
 bool load_script(Engine& e, const char* path);
 
+// Called after each keyword line that a load has carried out, with the line's number and the name
+// of its keyword as the keyword table spells it ("menu", "downgoto", ...); the script already holds
+// what the line made. context is the pointer given to load_script_observed.
+using KeywordLineObserver = void (*)(void* context, int line, const char* keyword);
+
+// load_script, telling observer about every keyword line it carries out (for tools that point at
+// lines; the model itself keeps none). Same result and messages as load_script.
+bool load_script_observed(Engine& e, const char* path, KeywordLineObserver observer, void* context);
+
 // Splits the parameters that start at text (a zero-terminated line remainder) into out. For a
 // quoted keyword a first parameter in quotes is the only one and the rest of the line is
 // ignored. Returns the number of parameters (0 to 4), or -1 after reporting the error for line.

@@ -1,0 +1,199 @@
+// vdshot: a dump with known cells gives a 720x400 picture whose pixels at those cells have the
+// colours the screen shows; blink shows steady; the cursor mark; the program's files and errors.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tools/screen_picture.h"
+
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// The VGA's 16 text colours.
+const Rgb vga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                     {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                     {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                     {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
+
+constexpr uint8_t full_block = 0xDB;
+
+// A dump of spaces in attribute 7 with the cursor at (1,1).
+std::vector<uint8_t> blank_dump() {
+  std::vector<uint8_t> d(screen_dump_size);
+  for (int i = 0; i < 4000; i += 2) {
+    d[i] = ' ';
+    d[i + 1] = 7;
+  }
+  d[4000] = 1;
+  d[4001] = 1;
+  return d;
+}
+
+void set_cell(std::vector<uint8_t>& d, int x, int y, uint8_t character, uint8_t attribute) {
+  d[((y - 1) * 80 + (x - 1)) * 2] = character;
+  d[((y - 1) * 80 + (x - 1)) * 2 + 1] = attribute;
+}
+
+// A PNG decoded to RGB.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+
+  // Pixel (px, py) of cell (x, y).
+  Rgb at(int x, int y, int px, int py) const {
+    const size_t i = (static_cast<size_t>((y - 1) * picture_cell_height + py) * width +
+                      static_cast<size_t>((x - 1) * picture_cell_width + px)) *
+                     3;
+    return {rgb[i], rgb[i + 1], rgb[i + 2]};
+  }
+  // The middle of cell (x, y).
+  Rgb middle(int x, int y) const { return at(x, y, 4, 8); }
+};
+
+Picture decode(const std::vector<uint8_t>& png) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  Picture p;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return p;
+  image.format = PNG_FORMAT_RGB;
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return p;
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  return p;
+}
+
+Picture picture_of(const std::vector<uint8_t>& dump, bool mark_cursor) {
+  std::vector<uint8_t> png;
+  std::string error;
+  EXPECT_TRUE(screen_picture(dump.data(), mark_cursor, png, error)) << error;
+  return decode(png);
+}
+
+TEST(ScreenPicture, CellsInTheirColours) {
+  std::vector<uint8_t> d = blank_dump();
+  for (int c = 0; c < 16; ++c) {
+    set_cell(d, c + 1, 1, full_block, static_cast<uint8_t>(c));      // foregrounds
+    set_cell(d, c + 1, 2, ' ', static_cast<uint8_t>((c & 7) << 4));  // backgrounds
+  }
+  set_cell(d, 80, 25, full_block, 0x1E);  // yellow on blue, the last cell
+  set_cell(d, 40, 13, 'A', 0x4F);         // white A on red
+
+  const Picture p = picture_of(d, false);
+  ASSERT_EQ(picture_width, p.width);
+  ASSERT_EQ(picture_height, p.height);
+  ASSERT_EQ(720, p.width);
+  ASSERT_EQ(400, p.height);
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(vga[c], p.middle(c + 1, 1)) << "foreground " << c;
+    EXPECT_EQ(vga[c & 7], p.middle(c + 1, 2)) << "background " << (c & 7);
+  }
+  EXPECT_EQ(vga[14], p.middle(80, 25));
+  EXPECT_EQ(vga[14], p.at(80, 25, 8, 15));  // line graphics fill the ninth column, as on a VGA
+  EXPECT_EQ(vga[4], p.at(40, 13, 0, 0));    // the A's corner is background
+  EXPECT_EQ(vga[0], p.middle(1, 3));        // an untouched cell: a space on black
+  EXPECT_EQ(vga[0], p.at(1, 3, 0, 0));
+}
+
+// Blinking cells show steady, on their own background: a blink bit over black is not dark grey,
+// and over red it is red, not the bright red the bit would make with iCE colours.
+TEST(ScreenPicture, BlinkShowsSteadyOnItsBackground) {
+  std::vector<uint8_t> d = blank_dump();
+  set_cell(d, 1, 1, ' ', 0x80);
+  set_cell(d, 2, 1, ' ', 0xC0);
+  set_cell(d, 3, 1, full_block, 0x8C);  // blinking light red on black
+  set_cell(d, 4, 1, ' ', 0xF0);
+  const Picture p = picture_of(d, false);
+  EXPECT_EQ(vga[0], p.middle(1, 1));
+  EXPECT_EQ(vga[4], p.middle(2, 1));
+  EXPECT_EQ(vga[12], p.middle(3, 1));
+  EXPECT_EQ(vga[7], p.middle(4, 1));
+}
+
+// The cursor mark inverts the cursor rows of its cell, whatever the cell shows, and nothing else.
+TEST(ScreenPicture, CursorMark) {
+  std::vector<uint8_t> d = blank_dump();
+  set_cell(d, 5, 3, ' ', 0x11);  // a cell the menu hid the cursor on: blue on blue
+  d[4000] = 5;
+  d[4001] = 3;
+  const Picture plain = picture_of(d, false);
+  const Picture marked = picture_of(d, true);
+  ASSERT_EQ(720, marked.width);
+  const Rgb inverted_blue = {255, 255, 85};
+  for (int px = 0; px < picture_cell_width; ++px) {
+    EXPECT_EQ(vga[1], marked.at(5, 3, px, cursor_first_row - 1));
+    EXPECT_EQ(inverted_blue, marked.at(5, 3, px, cursor_first_row));
+    EXPECT_EQ(inverted_blue, marked.at(5, 3, px, cursor_last_row));
+    EXPECT_EQ(vga[1], marked.at(5, 3, px, cursor_last_row + 1));
+  }
+  EXPECT_EQ(plain.at(4, 3, 8, cursor_first_row), marked.at(4, 3, 8, cursor_first_row));
+  EXPECT_EQ(plain.at(6, 3, 0, cursor_first_row), marked.at(6, 3, 0, cursor_first_row));
+
+  // A cursor off the screen marks nothing.
+  d[4000] = 81;
+  EXPECT_FALSE(dump_cursor_on_screen(d.data()));
+  EXPECT_EQ(picture_of(d, false).rgb, picture_of(d, true).rgb);
+}
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out;
+};
+
+ProgramRun run_vdshot(const TempDir& dir, const std::string& args) {
+  ProgramRun r;
+  const std::string command =
+      "cd '" + dir.path() + "' && '" + std::string(VDSHOT_PATH) + "' " + args + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  const int status = pclose(pipe);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+TEST(VdshotProgram, WritesThePictureBesideTheDumpOrWhereToldAndRefusesOtherFiles) {
+  TempDir dir;
+  std::vector<uint8_t> d = blank_dump();
+  set_cell(d, 1, 1, full_block, 0x0E);
+  dir.write("VDPLAY.SCR", std::string(d.begin(), d.end()));
+
+  ProgramRun r = run_vdshot(dir, "VDPLAY.SCR");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  const std::string png = dir.read("VDPLAY.png");
+  const Picture p = decode(std::vector<uint8_t>(png.begin(), png.end()));
+  EXPECT_EQ(720, p.width);
+  EXPECT_EQ(vga[14], p.middle(1, 1));
+
+  r = run_vdshot(dir, "VDPLAY.SCR -o shot.png --cursor");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_TRUE(dir.exists("shot.png"));
+
+  dir.write("SHORT.SCR", std::string(4000, ' '));
+  r = run_vdshot(dir, "SHORT.SCR");
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ("vdshot: SHORT.SCR is no screen dump: it must be exactly 4002 bytes\n", r.out);
+  EXPECT_FALSE(dir.exists("SHORT.png"));
+
+  r = run_vdshot(dir, "NONE.SCR");
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ("vdshot: cannot open NONE.SCR\n", r.out);
+
+  r = run_vdshot(dir, "");
+  EXPECT_EQ(2, r.exit_code);
+  EXPECT_NE(std::string::npos, r.out.find("vdshot DUMP [-o FILE.png] [--cursor]")) << r.out;
+}
+
+}  // namespace

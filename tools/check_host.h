@@ -1,0 +1,87 @@
+// The host vsccheck draws through: the player's own host (its screen, screen-file search and
+// demonstration variables) with a recorder in front that notes, for the text being drawn, every
+// cell it writes, where it first leaves the 80x25 screen, and the screen files the player would
+// not find. Nothing waits: the clock jumps ahead at every reading and no key ever comes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host_services.h"
+#include "player/player.h"
+
+// One character cell written by a text.
+struct DrawnCell {
+  int16_t x = 0;
+  int16_t y = 0;
+  uint8_t character = 0;
+  uint8_t attribute = 0;
+};
+
+// How a text first left the screen.
+enum EdgeFault : uint8_t {
+  edge_none = 0,
+  edge_wrap = 1,     // a character went on past column 80 into the next row
+  edge_scroll = 2,   // column 80 of row 25 was written, which scrolls the screen
+  edge_outside = 3,  // a character was aimed at a cell off the 80x25 screen
+};
+
+// What one drawn text did.
+struct TextTrace {
+  std::vector<DrawnCell> cells;  // in drawing order; a cell may appear more than once
+  EdgeFault edge = edge_none;    // the first edge fault, if any
+  int16_t edge_x = 0;            // the cell of that fault (for a wrap: column 80 of the row left)
+  int16_t edge_y = 0;
+  std::vector<std::string> missing_files;  // screen-file names the player found under no extension
+};
+
+// Records into the trace given to begin(); forwards everything to the player's host.
+class RecordingHost : public HostServices {
+ public:
+  // REQUIRES: p outlives the host. p.show_runtime_info is switched on: the player's report of a
+  // missing screen file is how a missing one is recognised.
+  explicit RecordingHost(Player& p);
+
+  // Starts recording into trace (not owned; must outlive the recording).
+  void begin(TextTrace& trace);
+  // Stops recording; output goes on reaching the screen unrecorded.
+  void end();
+
+  void host_put_text(const char* text, int count) override;
+  void host_set_color(uint8_t attribute) override;
+  void host_goto(int16_t x, int16_t y) override;
+  void host_clear_screen() override;
+  void host_get_cursor(int16_t& x, int16_t& y) override;
+  void host_where(int16_t& x, int16_t& y) override;
+  void host_place_cursor(int16_t x, int16_t y, bool hide) override;
+  void host_show_file(const char* name) override;
+  void host_send_rip(const char* name) override;
+  void host_message(const char* text) override;
+  KeyCode host_poll_key() override;
+  uint32_t host_ticks() override;
+  void host_release_slice() override;
+  int host_keep_running() override;
+  void host_pass_key(KeyCode key) override;
+  void host_log_off() override;
+  void host_menu_function(int16_t number, const char* data) override;
+  void host_run_pex(const char* name) override;
+  int host_clear_allowed() override;
+  TerminalMode host_terminal_mode() override;
+  void host_force_emulation(int request) override;
+  int host_key_allowed(KeyCode key, bool check_global) override;
+  void host_log(const char* text) override;
+  void host_userdoes(const char* text) override;
+  const char* host_system_dir() override;
+  int host_node_number() override;
+  int expand_variable(const char* name, char* out, int max_length) override;
+
+ private:
+  void note_edge(EdgeFault fault, int16_t x, int16_t y);
+
+  Player& p_;
+  PlayerHost inner_;
+  TextTrace* trace_ = nullptr;
+  bool wrap_pending_ = false;  // the last character went into column 80 and the cursor wrapped
+  uint32_t clock_ = 0;
+};
