@@ -229,3 +229,42 @@ TEST_F(PbsimTest, TheModuleRunAsAProgramSaysWhatItIs) {
 #endif
 
 }  // namespace
+
+// ProBoard's own menu security guards the light bar: an option whose return key the caller's
+// level may not use stays highlighted with the refusal in the log, unless the script says
+// "nocheck"; and the option texts show the caller's data from the records.
+class PermissionTest : public PbsimTest {
+ protected:
+  PermissionTest() {
+    dir.write("caller.txt", "NAME = Jane Sample\nCITY = Springfield\nLEVEL = 10\n");
+    std::vector<MenuItemSecurity> items(2);
+    items[0].hotkey = 'A';
+    items[1].hotkey = 'B';
+    items[1].min_level = 50;
+    dir.write("MAIN.PBM", menu_file_bytes(items));
+  }
+  void write_script(const std::string& extra) {
+    dir.write("MAIN.VSC", extra + menu_script + "menu \"%5,6%^NAME:12^|^CITY:-12^|\"\n");
+  }
+};
+
+TEST_F(PermissionTest, RefusedOptionStaysHighlightedAndIsLogged) {
+  write_script("");
+  const Result r = run_menu("-p caller.txt -k '\\e[B\\r'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "pbsim: no key left for ProBoard\n");
+  const std::string log = dir.read("PROBOARD.LOG");
+  EXPECT_TRUE(contains(log, "Vandrel: option 2 not allowed for this user\n")) << log;
+  EXPECT_FALSE(contains(log, "option 2 selected"));
+  EXPECT_EQ(dump_row(4), "     Beta");
+  EXPECT_EQ(dump_attribute(6, 4), 0x70);  // the light bar is still on it
+  EXPECT_EQ(dump_row(6), "    Jane Sample | Springfield|");
+}
+
+TEST_F(PermissionTest, NocheckLetsTheOptionThrough) {
+  write_script("nocheck\n");
+  const Result r = run_menu("-p caller.txt -k '\\e[B\\r'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'B'")) << r.out;
+  EXPECT_TRUE(contains(dir.read("PROBOARD.LOG"), "Vandrel: option 2 selected\n"));
+}
