@@ -5,8 +5,9 @@
 
 namespace {
 
-// Each reading of the clock moves it on this far, so that every pause in a text ends at once.
-constexpr uint32_t clock_step = 0x10000;
+// Each reading of the clock moves it on by the largest unsigned difference there is, so that every
+// pause in a text, however long (a negative one is about 7.5 years), ends at its first check.
+constexpr uint32_t clock_step = 0xFFFFFFFF;
 
 }  // namespace
 

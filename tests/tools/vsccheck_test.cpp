@@ -83,6 +83,10 @@ const Case cases[] = {
      "menu \"%75,1%@7,112@Too long\"\n",
      {"S.VSC:1: warning: option 1: the text runs past column 80 of row 1 and wraps into the next "
       "row"}},
+    {"pauses, even endless ones, are drawn through",
+     "menu \"%75,1%@7,112@_-1_Too_9_ long\"\n",
+     {"S.VSC:1: warning: option 1: the text runs past column 80 of row 1 and wraps into the next "
+      "row"}},
     {"option ending in column 80 does not wrap", "menu \"%73,1%@7,112@Exactly\"\n", {}},
     {"help text that scrolls the screen",
      "menu \"%1,1%@7,112@One\"\n  help \"%71,25%@7@0123456789\"\n",
