@@ -184,6 +184,7 @@ std::vector<std::string> check(const TempDir& dir, const std::string& path, Chec
 }
 
 TEST_P(VsccheckTest, Finds) {
+  unsetenv("VDPLAY_ANSI");  // screen files come from the script's directory
   const Case& c = GetParam();
   TempDir dir;
   dir.write("THERE.ASC", "x");
@@ -203,6 +204,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, VsccheckTest, ::testing::ValuesIn(cases),
                          });
 
 TEST(Vsccheck, ExampleScriptsAreClean) {
+  unsetenv("VDPLAY_ANSI");
   for (const char* name : {"MAIN.VSC", "WELCOME.VSC"}) {
     std::vector<std::string> lines;
     EXPECT_EQ(check_clean, check_script(VANDREL_SOURCE_DIR "/examples/" + std::string(name), lines))
