@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/proboard/menu_file.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -53,15 +54,8 @@ class PbsimTest : public ::testing::Test {
   Result run(const std::string& args, const std::string& program = pbsim) {
     const std::string command = "cd '" + dir.path() + "' && timeout 60 '" + program + "' " + args +
                                 " </dev/null 2>stderr.txt";
-    Result r;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = dir.read("stderr.txt");
-    return r;
+    const CommandRun done = run_command(command);
+    return Result{done.exit_code, done.out, dir.read("stderr.txt")};
   }
 
   Result run_menu(const std::string& options) {

@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 const std::string vdplay = VANDREL_BINARY_DIR "/player/vdplay";
-
-struct Result {
-  int exit_code = -1;
-  std::string out;
-};
 
 // The final screen of an unattended run.
 struct Dump {
@@ -43,19 +39,11 @@ class VdplayTest : public ::testing::Test {
   TempDir dir;
 
   // Runs vdplay in the temporary directory with args (shell words) and input on standard input.
-  Result run(const std::string& args, const std::string& input = "",
-             const std::string& env = "") {
+  CommandRun run(const std::string& args, const std::string& input = "",
+                 const std::string& env = "") {
     dir.write("input.bin", input);
-    const std::string command = "cd '" + dir.path() + "' && " + env + " timeout 20 '" + vdplay +
-                                "' " + args + " <input.bin 2>&1";
-    Result r;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return run_command("cd '" + dir.path() + "' && " + env + " timeout 20 '" + vdplay + "' " +
+                       args + " <input.bin 2>&1");
   }
 
   Dump dump() const { return Dump{dir.read("VDPLAY.SCR")}; }
@@ -74,7 +62,7 @@ const char* const menu_script =
 
 TEST_F(VdplayTest, RoadOfOneChoice) {
   dir.write("MAIN.VSC", menu_script);
-  const Result r = run("-T30 '-Kv|' MAIN");
+  const CommandRun r = run("-T30 '-Kv|' MAIN");
   EXPECT_EQ(0, r.exit_code) << r.out;
   const Dump d = dump();
   ASSERT_TRUE(d.valid());
@@ -136,7 +124,7 @@ TEST_F(VdplayTest, UsageTextAndExitCodes) {
       "  -L  show runtime information on the bottom line\n"
       "  Background files are read from the VSC file's directory\n"
       "  (or the directory in the VDPLAY_ANSI environment variable).\n";
-  Result r = run("");
+  CommandRun r = run("");
   EXPECT_EQ(1, r.exit_code);
   EXPECT_EQ(usage, r.out);
   r = run("-L -T100 -Kabc");
@@ -155,14 +143,14 @@ TEST_F(VdplayTest, ArgumentListHoldsThirtyEightNamesAndIgnoresTheRest) {
   dir.write("MAIN.VSC", "menu \"X\"\n");
   std::string args;
   for (int i = 0; i < 38; ++i) args += "NOPE ";
-  const Result r = run(args + "-T100");  // the -T is never seen: prompts wait, input is empty
+  const CommandRun r = run(args + "-T100");  // the -T is never seen: prompts wait, input is empty
   EXPECT_EQ(0, r.exit_code);
   EXPECT_FALSE(dir.exists("VDPLAY.SCR"));
 }
 
 TEST_F(VdplayTest, PipedKeysPlayAndTheEndOfInputEndsTheRun) {
   dir.write("MAIN.VSC", menu_script);
-  Result r = run("MAIN", "\x1b[B\r");
+  CommandRun r = run("MAIN", "\x1b[B\r");
   EXPECT_EQ(0, r.exit_code);
   r = run("MAIN", "");  // no key at all: the caller counts as gone
   EXPECT_EQ(0, r.exit_code);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 #include "tools/screen_picture.h"
 
@@ -146,22 +147,9 @@ TEST(ScreenPicture, CursorMark) {
   EXPECT_EQ(picture_of(d, false).rgb, picture_of(d, true).rgb);
 }
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string out;
-};
-
-ProgramRun run_vdshot(const TempDir& dir, const std::string& args) {
-  ProgramRun r;
-  const std::string command =
-      "cd '" + dir.path() + "' && '" + std::string(VDSHOT_PATH) + "' " + args + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+CommandRun run_vdshot(const TempDir& dir, const std::string& args) {
+  return run_command("cd '" + dir.path() + "' && '" + std::string(VDSHOT_PATH) + "' " + args +
+                     " 2>&1");
 }
 
 TEST(VdshotProgram, WritesThePictureBesideTheDumpOrWhereToldAndRefusesOtherFiles) {
@@ -170,7 +158,7 @@ TEST(VdshotProgram, WritesThePictureBesideTheDumpOrWhereToldAndRefusesOtherFiles
   set_cell(d, 1, 1, full_block, 0x0E);
   dir.write("VDPLAY.SCR", std::string(d.begin(), d.end()));
 
-  ProgramRun r = run_vdshot(dir, "VDPLAY.SCR");
+  CommandRun r = run_vdshot(dir, "VDPLAY.SCR");
   EXPECT_EQ(0, r.exit_code) << r.out;
   const std::string png = dir.read("VDPLAY.png");
   const Picture p = decode(std::vector<uint8_t>(png.begin(), png.end()));

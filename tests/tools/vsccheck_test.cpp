@@ -14,6 +14,7 @@
 
 #include "engine/script/reader.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 #include "tools/script_check.h"
 
@@ -260,20 +261,8 @@ TEST(KeywordLines, NumberedAsTheReaderCounts) {
 }
 
 // The program: every file's lines on standard output, and the worst result as the exit code.
-struct ProgramRun {
-  int exit_code = -1;
-  std::string out;
-};
-
-ProgramRun run_vsccheck(const std::string& args) {
-  ProgramRun r;
-  std::FILE* pipe = popen((std::string("'") + VSCCHECK_PATH + "' " + args + " 2>&1").c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+CommandRun run_vsccheck(const std::string& args) {
+  return run_command(std::string("'") + VSCCHECK_PATH + "' " + args + " 2>&1");
 }
 
 TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
@@ -282,7 +271,7 @@ TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
   const std::string warned = "'" + dir.write("WARN.VSC", "static\ntask \"%1,1%x\"\nwait 9\n") + "'";
   const std::string broken = "'" + dir.write("BAD.VSC", "menu\n") + "'";
 
-  ProgramRun r = run_vsccheck(clean);
+  CommandRun r = run_vsccheck(clean);
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ("", r.out);
 
