@@ -15,10 +15,9 @@ constexpr int kUserAccessFlags = 604;
 constexpr int kConfigMenuDir = 178;
 constexpr int kConfigMenuDirSize = 61;
 
-// Stands in for a record the host did not give, so that every read stays inside a block.
-const uint8_t kZeroRecord[kConfigRecordSize] = {};
-
-const uint8_t* or_zero(const uint8_t* record) { return record ? record : kZeroRecord; }
+const uint8_t* or_zero(const uint8_t* record) {
+  return record_or_zeros(record);
+}
 
 // The text at offset of a block of size bytes, never read past the block's end.
 std::string bounded_text(const uint8_t* record, size_t offset, size_t size) {

@@ -35,6 +35,16 @@ inline void store_u32(uint8_t* record, size_t offset, uint32_t value) {
   for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+// The largest record a reader may ask record_or_zeros to stand in for.
+constexpr size_t largest_record_size = 2048;
+
+// record itself, or a block of largest_record_size zeros when the host gave none, so that every
+// read of a missing record stays inside a block and finds nothing.
+inline const uint8_t* record_or_zeros(const uint8_t* record) {
+  static const uint8_t zeros[largest_record_size] = {};
+  return record != nullptr ? record : zeros;
+}
+
 // The NUL-terminated text at offset, read at most up to limit bytes (the end of its field or of
 // the record) so that a text without its terminator never runs past the record.
 inline std::string load_text(const uint8_t* record, size_t offset, size_t limit) {

@@ -27,8 +27,6 @@ constexpr size_t kMessageAreaName = 4;
 constexpr int kMaxPasswordStars = 15;
 constexpr int kMaxIdLength = 5;
 
-// Stands in for a record the host did not give, so that every read stays inside a block.
-const uint8_t kZeroRecord[kConfigRecordSize] = {};
 
 // The output buffer: characters past max_length are dropped, the terminator always fits.
 class Output {
@@ -304,6 +302,7 @@ constexpr Variable kVariables[] = {
 
 constexpr int kVariableCount = static_cast<int>(sizeof kVariables / sizeof kVariables[0]);
 static_assert(kVariableCount == 85);
+static_assert(kUserRecordSize <= largest_record_size && kConfigRecordSize <= largest_record_size);
 
 }  // namespace
 
@@ -311,9 +310,9 @@ int expand_proboard_variable(const VariableSources& s, const char* name, char* o
                              int max_length) {
   if (!out) return 0;
   Output output(out, max_length);
-  const uint8_t* user = s.user ? s.user : kZeroRecord;
+  const uint8_t* user = record_or_zeros(s.user);
   const std::time_t now = s.now ? s.now() : std::time(nullptr);
-  Context c{s, user, s.config ? s.config : kZeroRecord,
+  Context c{s, user, record_or_zeros(s.config),
             find_limits_entry(s, load_u16(user, kUserLevel)), {}};
   localtime_r(&now, &c.clock);
   if (!name) return 0;
