@@ -121,8 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   put_file(t.root + "/S/LANG.PBL", language, has_language_file);
 
-  uint8_t user[kUserRecordSize] = {};
-  uint8_t config[kConfigRecordSize] = {};
+  uint8_t user[user_record_size] = {};
+  uint8_t config[config_record_size] = {};
   store_u16(user, 96, level);
   store_u32(user, 604, flags);
   if (has_language) std::copy_n("LANG", 4, user + 551);

@@ -51,7 +51,7 @@ bool item_admits(const uint8_t* item, KeyCode key, uint16_t level, uint32_t acce
 std::string proboard_menu_directory(const KeyAllowedSources& s) {
   const uint8_t* user = or_zero(s.user);
   std::string directory = load_text(or_zero(s.config), kConfigMenuDir, kConfigMenuDirSize);
-  const std::string language = bounded_text(user, kUserLanguage, kUserRecordSize);
+  const std::string language = bounded_text(user, kUserLanguage, user_record_size);
   if (!language.empty()) {
     if (std::FILE* file = open_dos_file(s.system_dir + language + ".PBL", "rb")) {
       uint8_t head[kLanguageReadSize];

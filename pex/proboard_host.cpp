@@ -11,12 +11,6 @@
 #include "pex/slots.h"
 #include "pex/variables.h"
 
-static_assert(user_record_size == kUserRecordSize && config_record_size == kConfigRecordSize &&
-                  limits_record_size == kLimitsRecordSize &&
-                  file_area_record_size == kFileAreaRecordSize &&
-                  message_area_record_size == kMessageAreaRecordSize,
-              "the binding and the variables must agree on ProBoard's record sizes");
-
 namespace {
 
 constexpr KeyCode key_alt_m = 0x3200;

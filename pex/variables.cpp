@@ -74,7 +74,7 @@ const uint8_t* find_limits_entry(const VariableSources& s, uint16_t level) {
   if (!s.limits) return nullptr;
   const uint8_t* best = nullptr;
   for (int i = 0; i < s.limits_count; ++i) {
-    const uint8_t* entry = s.limits + static_cast<size_t>(i) * kLimitsRecordSize;
+    const uint8_t* entry = s.limits + static_cast<size_t>(i) * limits_record_size;
     const uint16_t entry_level = load_u16(entry, kLimitLevel);
     // Strictly greater: of equal levels the first entry stays.
     if (entry_level <= level && (!best || entry_level > load_u16(best, kLimitLevel)))
@@ -93,10 +93,10 @@ struct Variable {
 };
 
 void user_text(const Context& c, uint32_t offset, Output& out) {
-  out.field(c.user, kUserRecordSize, offset);
+  out.field(c.user, user_record_size, offset);
 }
 void config_text(const Context& c, uint32_t offset, Output& out) {
-  out.field(c.config, kConfigRecordSize, offset);
+  out.field(c.config, config_record_size, offset);
 }
 void user_u16(const Context& c, uint32_t offset, Output& out) {
   out.format("%u", static_cast<unsigned>(load_u16(c.user, offset)));
@@ -137,29 +137,29 @@ void limits_i16(const Context& c, uint32_t offset, Output& out) {
   signed16(c.limits_entry ? load_i16(c.limits_entry, offset) : 0, out);
 }
 void limits_id(const Context& c, uint32_t, Output& out) {
-  if (c.limits_entry) out.field(c.limits_entry, kLimitsRecordSize, kLimitId, kMaxIdLength);
+  if (c.limits_entry) out.field(c.limits_entry, limits_record_size, kLimitId, kMaxIdLength);
 }
 
 void area_name(const std::function<int(int16_t, uint8_t*)>& service, int16_t number,
                size_t size, size_t name_offset, Output& out) {
   if (!service) return;
-  uint8_t record[kMessageAreaRecordSize] = {};
+  uint8_t record[message_area_record_size] = {};
   if (service(number, record) != 0) out.field(record, size, name_offset);
 }
 void file_area(const Context& c, uint32_t offset, Output& out) {
-  area_name(c.s.file_area, load_i16(c.user, offset), kFileAreaRecordSize, kFileAreaName, out);
+  area_name(c.s.file_area, load_i16(c.user, offset), file_area_record_size, kFileAreaName, out);
 }
 void message_area(const Context& c, uint32_t offset, Output& out) {
-  area_name(c.s.message_area, load_i16(c.user, offset), kMessageAreaRecordSize, kMessageAreaName,
+  area_name(c.s.message_area, load_i16(c.user, offset), message_area_record_size, kMessageAreaName,
             out);
 }
 
 void handle(const Context& c, uint32_t, Output& out) {
   const bool has_alias = load_u8(c.user, kUserAlias) != 0;
-  out.field(c.user, kUserRecordSize, has_alias ? kUserAlias : kUserName);
+  out.field(c.user, user_record_size, has_alias ? kUserAlias : kUserName);
 }
 void password(const Context& c, uint32_t, Output& out) {
-  for (size_t i = kUserPassword; i < kUserRecordSize && c.user[i] != 0; ++i) {
+  for (size_t i = kUserPassword; i < user_record_size && c.user[i] != 0; ++i) {
     if (static_cast<int>(i - kUserPassword) == kMaxPasswordStars) break;
     out.put('*');
   }
@@ -302,7 +302,7 @@ constexpr Variable kVariables[] = {
 
 constexpr int kVariableCount = static_cast<int>(sizeof kVariables / sizeof kVariables[0]);
 static_assert(kVariableCount == 85);
-static_assert(kUserRecordSize <= largest_record_size && kConfigRecordSize <= largest_record_size);
+static_assert(user_record_size <= largest_record_size && config_record_size <= largest_record_size);
 
 }  // namespace
 

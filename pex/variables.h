@@ -6,6 +6,8 @@
 #include <ctime>
 #include <functional>
 
+#include "pex/proboard.h"
+
 // Everything the variables are read from. Records are ProBoard's byte blocks, borrowed for the
 // call; a null record reads as all zero bytes and a null text as an empty one.
 struct VariableSources {
@@ -27,13 +29,6 @@ struct VariableSources {
   // The clock, read once per call; empty means std::time. Seen through localtime_r.
   std::function<std::time_t()> now;
 };
-
-// Sizes of the records read above, in bytes.
-constexpr int kUserRecordSize = 1024;
-constexpr int kConfigRecordSize = 2048;
-constexpr int kLimitsRecordSize = 28;
-constexpr int kFileAreaRecordSize = 266;
-constexpr int kMessageAreaRecordSize = 500;
 
 // Expands the variable called name (any letter case) into out: answers 1 with its text cut to
 // max_length characters, or 0 with an empty text when name is no variable. out must hold

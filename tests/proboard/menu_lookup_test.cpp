@@ -54,8 +54,8 @@ class MenuLookupTest : public ::testing::Test {
   }
 
   TempDir dir;
-  std::vector<uint8_t> user = std::vector<uint8_t>(kUserRecordSize);
-  std::vector<uint8_t> config = std::vector<uint8_t>(kConfigRecordSize);
+  std::vector<uint8_t> user = std::vector<uint8_t>(user_record_size);
+  std::vector<uint8_t> config = std::vector<uint8_t>(config_record_size);
   KeyAllowedSources sources;
 };
 

@@ -18,8 +18,8 @@ namespace {
 constexpr std::time_t kNow = 1700000000;
 
 struct Records {
-  std::vector<uint8_t> user = std::vector<uint8_t>(kUserRecordSize);
-  std::vector<uint8_t> config = std::vector<uint8_t>(kConfigRecordSize);
+  std::vector<uint8_t> user = std::vector<uint8_t>(user_record_size);
+  std::vector<uint8_t> config = std::vector<uint8_t>(config_record_size);
   std::vector<uint8_t> limits;
   VariableSources s;
 
@@ -37,7 +37,7 @@ struct Records {
   }
   void limit(uint16_t level, uint16_t time, uint16_t download, const char* id) {
     const size_t at = limits.size();
-    limits.resize(at + kLimitsRecordSize);
+    limits.resize(at + limits_record_size);
     store_u16(limits.data(), at, level);
     store_u16(limits.data(), at + 2, time);
     store_u16(limits.data(), at + 4, download);
@@ -49,7 +49,7 @@ struct Records {
     s.user = user.data();
     s.config = config.data();
     s.limits = limits.empty() ? nullptr : limits.data();
-    s.limits_count = static_cast<int16_t>(limits.size() / kLimitsRecordSize);
+    s.limits_count = static_cast<int16_t>(limits.size() / limits_record_size);
     std::vector<char> out(static_cast<size_t>(max_length) + 1 + 8, '#');
     const int found = expand_proboard_variable(s, name, out.data(), max_length);
     // Nothing beyond the maximum and its terminator.
@@ -91,7 +91,7 @@ const std::vector<Case>& every_variable() {
          store_u16(r.user.data(), 896, 7);
          r.s.file_area = [](int16_t number, uint8_t* record) {
            if (number != 7) return 0;
-           std::memset(record, 'x', kFileAreaRecordSize);
+           std::memset(record, 'x', file_area_record_size);
            std::memcpy(record, "Uploads", 8);
            return 1;
          };
@@ -106,7 +106,7 @@ const std::vector<Case>& every_variable() {
          store_u16(r.user.data(), 898, 12);
          r.s.message_area = [](int16_t number, uint8_t* record) {
            if (number != 12) return 0;
-           std::memset(record, 'x', kMessageAreaRecordSize);
+           std::memset(record, 'x', message_area_record_size);
            std::memcpy(record, "AREA", 4);
            std::memcpy(record + 4, "Local chat", 11);
            return 1;
@@ -376,14 +376,14 @@ TEST(Variables, Services) {
   int asked = -1;
   r.s.file_area = [&asked](int16_t number, uint8_t*) { return asked = number, 0; };
   r.s.message_area = [](int16_t, uint8_t* record) {
-    std::memset(record, 'm', kMessageAreaRecordSize);  // a name without terminator
+    std::memset(record, 'm', message_area_record_size);  // a name without terminator
     return 1;
   };
   store_u16(r.user.data(), 896, 9);
   EXPECT_EQ("", r.expand("CURFILEAREA"));  // unknown area: empty, still a variable
   EXPECT_EQ(9, asked);
   EXPECT_EQ(std::string(255, 'm'), r.expand("CURMSGAREA"));
-  EXPECT_EQ(std::string(kMessageAreaRecordSize - 4, 'm'), r.expand("CURMSGAREA", 1000));
+  EXPECT_EQ(std::string(message_area_record_size - 4, 'm'), r.expand("CURMSGAREA", 1000));
   r.s.time_left = [] { return -3; };
   EXPECT_EQ("-3", r.expand("TMLEFT"));
 }
@@ -406,9 +406,9 @@ TEST(Variables, TextIsCutToTheMaximum) {
 TEST(Variables, TextsStopAtTheEndOfTheirRecord) {
   Records r;
   std::fill(r.user.begin() + 500, r.user.end(), 'v');
-  EXPECT_EQ(std::string(kUserRecordSize - 500, 'v'), r.expand("VOICEPHONE", 1000));
+  EXPECT_EQ(std::string(user_record_size - 500, 'v'), r.expand("VOICEPHONE", 1000));
   std::fill(r.user.begin() + 40, r.user.end(), 'a');
-  EXPECT_EQ(std::string(kUserRecordSize - 40, 'a'), r.expand("HANDLE", 1000));
+  EXPECT_EQ(std::string(user_record_size - 40, 'a'), r.expand("HANDLE", 1000));
   r.limit(0, 0, 0, "");
   std::fill(r.limits.begin() + 8, r.limits.end(), 'i');
   EXPECT_EQ("iiiii", r.expand("ID"));
