@@ -1,6 +1,9 @@
+#include <errno.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,60 @@ constexpr const char* usage_text =
     "  -L  show runtime information on the bottom line\n"
     "  Background files are read from the VSC file's directory\n"
     "  (or the directory in the VDPLAY_ANSI environment variable).\n";
+
+// The text of --help and -h: every switch, the long options included.
+constexpr const char* help_text =
+    "VDPLAY 1.00 - VSC file player for testing (freeware)\n"
+    "\n"
+    "  vdplay [-L] [-T<ticks>] [-K<keys>] [--watch] [--fast] [--log FILE] VSCFILE [VSCFILE ...]\n"
+    "\n"
+    "  -L, /L      show runtime information on the bottom line\n"
+    "  -T<ticks>   unattended run of that many clock ticks (18.2 a second); reports do not\n"
+    "              wait and the final screen is written to VDPLAY.SCR\n"
+    "  -K<keys>    keys to press first: < > ^ v are Left, Right, Up, Down, | is Enter,\n"
+    "              any other character is itself\n"
+    "  --watch     start the current script again when it or a screen file it showed changes\n"
+    "  --fast      with -T: the clock jumps over every wait; the run ends in the same dump\n"
+    "  --log FILE  write each line of runtime information and each report to FILE, time-stamped\n"
+    "  -h, --help  show this text\n"
+    "\n"
+    "  Background files are read from the VSC file's directory\n"
+    "  (or the directory in the VDPLAY_ANSI environment variable).\n"
+    "  Other arguments (-A, -R, -H) go to the script engine as the module gets them.\n";
+
+// The long options, and -h; they never reach the engine.
+struct LongOptions {
+  bool help = false;
+  bool fast = false;
+  bool watch = false;
+  const char* log_path = nullptr;
+  std::string error;  // a refused option, as the message to show
+};
+
+// Takes argument i (and its value) when it is a long option or -h; answers whether it did.
+bool take_long_option(int argc, const char* const* argv, int& i, LongOptions& o) {
+  const char* a = argv[i];
+  if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+    o.help = true;
+  } else if (std::strcmp(a, "--fast") == 0) {
+    o.fast = true;
+  } else if (std::strcmp(a, "--watch") == 0) {
+    o.watch = true;
+  } else if (std::strcmp(a, "--log") == 0) {
+    if (i + 1 >= argc) {
+      o.error = "--log needs a file name";
+    } else {
+      o.log_path = argv[++i];
+    }
+  } else if (std::strncmp(a, "--log=", 6) == 0) {
+    o.log_path = a + 6;
+  } else if (a[0] == '-' && a[1] == '-' && a[2] != 0) {
+    if (o.error.empty()) o.error = std::string("unknown option ") + a;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 // A decimal number: leading blanks, one optional sign, digits up to the first other character
 // (none give 0), wrapping like a signed 32-bit value.
@@ -57,6 +114,26 @@ std::string directory_of(const std::string& first) {
   return dir.substr(0, script_dir_capacity);
 }
 
+// The arguments of a run started again at the script in list[index]: the options before it
+// (which the walk would have seen) and everything from it on.
+std::vector<const char*> from_script(const std::vector<const char*>& list, int index) {
+  if (index < 1 || index >= static_cast<int>(list.size())) return list;
+  std::vector<const char*> again = {list[0]};
+  for (int i = 1; i < index; ++i)
+    if (list[i][0] == '-' && list[i][1] != 0) again.push_back(list[i]);
+  again.insert(again.end(), list.begin() + index, list.end());
+  return again;
+}
+
+// A fresh screen, as at the start, for a run started again.
+void reset_screen(Player& p) {
+  p.screen = Screen{};
+  p.term = TerminalState{};
+  p.host_cursor_x = p.screen.cursor_x;
+  p.host_cursor_y = p.screen.cursor_y;
+  p.host_color = 7;
+}
+
 void write_dump(const Player& p) {
   std::FILE* f = std::fopen("VDPLAY.SCR", "wb");
   if (!f) return;
@@ -70,10 +147,13 @@ void write_dump(const Player& p) {
 
 int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_console) {
   std::vector<const char*> list = {argc > 0 ? argv[0] : "VDPLAY"};
+  LongOptions options;
   for (int i = 1; i < argc && list.size() < argument_list_capacity; ++i) {
     const char* a = argv[i];
     const uint8_t letter = upper_second(a);
-    if ((a[0] == '-' || a[0] == '/') && letter == 'L') {
+    if (take_long_option(argc, argv, i, options)) {
+      continue;
+    } else if ((a[0] == '-' || a[0] == '/') && letter == 'L') {
       p.show_runtime_info = true;
     } else if (a[0] == '-' && letter == 'T') {
       p.tick_limit = parse_long(a + 2);
@@ -86,9 +166,29 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
       list.push_back(a);
     }
   }
+  if (options.help) {
+    std::fputs(help_text, stdout);
+    return 0;
+  }
+  if (options.error.empty() && options.fast && p.tick_limit == 0)
+    options.error = "--fast works only in an unattended run (-T)";
+  if (options.error.empty() && options.fast && options.watch)
+    options.error = "--fast and --watch do not go together";
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "vdplay: %s (vdplay --help lists the options)\n", options.error.c_str());
+    return 1;
+  }
   if (list.size() == 1) {
     std::fputs(usage_text, stdout);
     return 1;
+  }
+  if (options.log_path != nullptr) {
+    p.log = std::fopen(options.log_path, "w");
+    if (p.log == nullptr) {
+      std::fprintf(stderr, "vdplay: cannot write the log %s: %s\n", options.log_path,
+                   std::strerror(errno));
+      return 1;
+    }
   }
 
   p.script_dir = directory_of(list[1]);
@@ -96,13 +196,35 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     console_open(p.console, STDIN_FILENO, STDOUT_FILENO);
     p.console_open = true;
   }
+  if (options.watch) {
+    p.watch = true;
+    watcher_open(p.watcher);
+    p.console.wake_fd = watcher_fd(p.watcher);
+  }
   p.host_cursor_x = p.screen.cursor_x;
   p.host_cursor_y = p.screen.cursor_y;
-  p.start_ticks = p.clock();
+  p.fast = options.fast;
+  p.fast_ticks = p.clock();
+  clock_gettime(CLOCK_REALTIME, &p.start_wall);
+  p.start_ticks = player_ticks(p);
 
   PlayerHost host(p);
-  Engine e(host);
-  process_arguments(e, static_cast<int>(list.size()), list.data());
+  std::vector<const char*> run = list;
+  int resume = 0;
+  for (;;) {
+    Engine e(host);
+    e.resume_option = resume;
+    p.engine = &e;
+    process_arguments(e, static_cast<int>(run.size()), run.data());
+    p.engine = nullptr;
+    if (!p.reload_pending) break;
+    // A watched file changed: the script that was running starts again on the option that was
+    // current, on a fresh screen, with the rest of the command line after it.
+    p.reload_pending = false;
+    if (e.ended_option != 0) resume = e.ended_option;
+    run = from_script(run, e.running_argument);
+    reset_screen(p);
+  }
 
   if (p.tick_limit != 0)
     write_dump(p);
@@ -111,6 +233,11 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
   if (p.console_open) {
     console_close(p.console, p.screen);
     p.console_open = false;
+  }
+  if (p.watch) watcher_close(p.watcher);
+  if (p.log != nullptr) {
+    std::fclose(p.log);
+    p.log = nullptr;
   }
   return 0;
 }

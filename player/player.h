@@ -4,7 +4,10 @@
 // line in row 25.
 #pragma once
 
+#include <time.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "host/host_services.h"
@@ -13,6 +16,9 @@
 #include "platform/pc/key_queue.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/ticks.h"
+#include "player/file_watcher.h"
+
+struct Engine;
 
 // Every player-wide value of one run.
 struct Player {
@@ -30,6 +36,21 @@ struct Player {
   uint32_t start_ticks = 0;
   std::string script_dir;          // directory of the first argument handed on, or empty
   uint32_t (*clock)() = pc_ticks;  // the tick count; tests may stop the clock
+
+  // --fast: the clock stands still and jumps a tick whenever the engine would wait for one.
+  bool fast = false;
+  uint32_t fast_ticks = 0;      // the jumping clock's count
+  int32_t fast_idle_polls = 0;  // empty key polls since the clock last jumped
+  timespec start_wall{};        // the wall clock at the start, for the time of day under --fast
+
+  std::FILE* log = nullptr;  // --log: every runtime information line, time-stamped
+
+  // --watch: the run starts again from the current script when a file it uses changes.
+  bool watch = false;
+  FileWatcher watcher;
+  std::string watched_script;   // the script path last given to the watcher
+  bool reload_pending = false;  // a change was seen; the engine is being wound up
+  Engine* engine = nullptr;     // the engine of the current run, while it runs
 };
 
 // Status line: row 25 in black on light grey.
@@ -43,6 +64,28 @@ void status_line_show(Player& p, const std::string& text);
 // already waiting and waits for a fresh one, which is thrown away too. Returns at once when no
 // key can ever come (input ended).
 void status_prompt(Player& p, const std::string& text);
+
+// The tick count the engine sees: the clock, or under --fast the jumping count.
+uint32_t player_ticks(Player& p);
+// Under --fast: the engine gives its time slice back, so it waits for the next tick; the clock
+// jumps there at once.
+void fast_clock_jump(Player& p);
+// Under --fast: an empty key poll. The engine gives its slice back at the latest after 32767 of
+// them; a script that never does (timeslice 0) still sees the clock move after that many.
+void fast_clock_idle_poll(Player& p);
+// The wall-clock time of the run: now, or under --fast the start plus the ticks jumped.
+timespec player_wall_time(Player& p);
+// One line of runtime information: written to the --log file, and with -L shown on the status
+// line.
+void runtime_info(Player& p, const std::string& text);
+// Writes text to the --log file, if there is one, with the time and the ticks since the start.
+void player_log_line(Player& p, const std::string& text);
+// True once a watched file has changed (--watch): the engine is then told that the call is over
+// so that the player can start the current script again.
+bool player_reload_due(Player& p);
+// --watch: shows text (a script's load error) on the status line and waits until a watched file
+// changes, the time limit of -T is reached or the input ends; keys are thrown away meanwhile.
+void player_wait_for_change(Player& p, const std::string& text);
 
 // The HostServices of the player.
 class PlayerHost : public HostServices {

@@ -6,7 +6,9 @@
 #include <ctime>
 
 #include "engine/script/dos_path.h"
+#include "engine/script/engine.h"
 #include "engine/script/script.h"
+#include "platform/pc/cp437.h"
 #include "player/player.h"
 
 namespace {
@@ -52,6 +54,44 @@ bool is_blank_cell(uint8_t c) { return c == 0 || c == 32 || c == 255; }
 
 }  // namespace
 
+// One line of the --log file: local date and time to the millisecond, the ticks since the start,
+// and the text without the blanks that frame it on the status line, in UTF-8.
+void player_log_line(Player& p, const std::string& text) {
+  if (p.log == nullptr) return;
+  const timespec now = player_wall_time(p);
+  std::tm local{};
+  localtime_r(&now.tv_sec, &local);
+  char stamp[64];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+  const size_t first = text.find_first_not_of(' ');
+  const size_t last = text.find_last_not_of(' ');
+  std::string line;
+  if (first != std::string::npos) {
+    for (size_t i = first; i <= last; ++i) line += cp437_glyph_utf8(static_cast<uint8_t>(text[i]));
+  }
+  std::fprintf(p.log, "%s.%03ld +%u %s\n", stamp, now.tv_nsec / 1000000,
+               static_cast<unsigned>(player_ticks(p) - p.start_ticks), line.c_str());
+  std::fflush(p.log);
+}
+
+namespace {
+
+// Waits as a time-slice release does: for input, a watched file or at most max_ms.
+void idle_wait(Player& p, int max_ms) {
+  if (p.watch) {
+    const int due = watcher_wait_ms(p.watcher, watcher_now_ms());
+    if (due >= 0 && due < max_ms) max_ms = due;
+  }
+  console_wait(p.console, max_ms);
+}
+
+}  // namespace
+
+void runtime_info(Player& p, const std::string& text) {
+  player_log_line(p, text);
+  if (p.show_runtime_info) status_line_show(p, text);
+}
+
 void player_read_keys(Player& p) {
   if (p.console_open) console_read_keys(p.console, p.keys);
 }
@@ -71,7 +111,9 @@ void status_line_show(Player& p, const std::string& text) {
 }
 
 void status_prompt(Player& p, const std::string& text) {
-  status_line_show(p, " " + text + " - press a key ");
+  const std::string shown = " " + text + " - press a key ";
+  status_line_show(p, shown);
+  player_log_line(p, shown);
   if (p.tick_limit != 0) return;
   player_read_keys(p);
   p.keys.keys.clear();
@@ -81,7 +123,8 @@ void status_prompt(Player& p, const std::string& text) {
     BiosKey key;
     if (key_take(p.keys, key)) return;
     if (!p.console_open || console_input_ended(p.console)) return;
-    console_wait(p.console, tick_ms);
+    if (player_reload_due(p)) return;
+    idle_wait(p, tick_ms);
   }
 }
 
@@ -141,22 +184,33 @@ void PlayerHost::host_show_file(const char* name) {
     if (term_play_file(p_.screen, p_.term, path.c_str(), p_.host_cursor_x, p_.host_cursor_y,
                        color)) {
       p_.host_color = color;
+      if (p_.watch) watcher_add(p_.watcher, path);
       return;
     }
+    if (p_.watch) watcher_add(p_.watcher, path);  // drawn as soon as it is there
   }
-  if (p_.show_runtime_info) status_line_show(p_, format(" show: %s not found", name));
+  runtime_info(p_, format(" show: %s not found", name));
 }
 
 void PlayerHost::host_send_rip(const char* name) {
   status_prompt(p_, format("RIP file %s would be sent", name));
 }
 
-void PlayerHost::host_message(const char* text) { status_prompt(p_, text); }
+void PlayerHost::host_message(const char* text) {
+  if (p_.watch && p_.engine != nullptr && !p_.engine->script_path.empty()) {
+    player_wait_for_change(p_, text);  // a script that does not load waits for the next edit
+    return;
+  }
+  status_prompt(p_, text);
+}
 
 KeyCode PlayerHost::host_poll_key() {
   player_read_keys(p_);
   BiosKey key;
-  if (!key_take(p_.keys, key)) return 0;
+  if (!key_take(p_.keys, key)) {
+    if (p_.fast) fast_clock_idle_poll(p_);
+    return 0;
+  }
   // 0 or 0xE0 with a scan code is an extended key; 0xE0 alone is the character alpha.
   const bool extended = key.character == 0 || (key.character == 0xE0 && key.scan != 0);
   if (!extended) return key.character;
@@ -171,17 +225,22 @@ KeyCode PlayerHost::host_poll_key() {
   }
 }
 
-uint32_t PlayerHost::host_ticks() { return p_.clock(); }
+uint32_t PlayerHost::host_ticks() { return player_ticks(p_); }
 
 void PlayerHost::host_release_slice() {
+  if (p_.fast) {
+    fast_clock_jump(p_);  // nothing to wait for: the next tick is here at once
+    return;
+  }
   if (!p_.console_open) return;
   console_update(p_.console, p_.screen);
-  console_wait(p_.console, tick_ms);
+  idle_wait(p_, tick_ms);
 }
 
 int PlayerHost::host_keep_running() {
+  if (player_reload_due(p_)) return 0;
   if (p_.tick_limit == 0) return player_input_exhausted(p_) ? 0 : 1;
-  const uint32_t elapsed = p_.clock() - p_.start_ticks;
+  const uint32_t elapsed = player_ticks(p_) - p_.start_ticks;
   return elapsed >= static_cast<uint32_t>(p_.tick_limit) ? 0 : 1;
 }
 
@@ -212,12 +271,10 @@ void PlayerHost::host_force_emulation(int) {}
 
 int PlayerHost::host_key_allowed(KeyCode, bool) { return 1; }
 
-void PlayerHost::host_log(const char* text) {
-  if (p_.show_runtime_info) status_line_show(p_, text);
-}
+void PlayerHost::host_log(const char* text) { runtime_info(p_, text); }
 
 void PlayerHost::host_userdoes(const char* text) {
-  if (p_.show_runtime_info) status_line_show(p_, format(" userdoes: %.60s", text));
+  runtime_info(p_, format(" userdoes: %.60s", text));
 }
 
 const char* PlayerHost::host_system_dir() { return ""; }
@@ -226,7 +283,7 @@ int PlayerHost::host_node_number() { return 1; }
 
 int PlayerHost::expand_variable(const char* name, char* out, int max_length) {
   out[0] = 0;
-  const std::time_t now = std::time(nullptr);
+  const std::time_t now = player_wall_time(p_).tv_sec;
   std::tm local{};
   localtime_r(&now, &local);
   char text[32];

@@ -24,6 +24,8 @@ void set_script_names(Engine& e, const std::string& path) {
 }
 
 int run_script(Engine& e, const std::string& path) {
+  const int resume = e.resume_option;  // for this script only, whether it loads or not
+  e.resume_option = 0;
   set_script_names(e, path);
   Script& script = e.script;
   const ScriptSettings& s = script.settings;
@@ -54,6 +56,7 @@ int run_script(Engine& e, const std::string& path) {
     const int saved = read_saved_option(e);
     if (saved >= 1 && saved <= count) current = saved - 1;
   }
+  if (resume >= 1 && resume <= count) current = resume - 1;
 
   log_event(e, "Vandrel: running %.0d%s", 0, e.script_name.c_str());
 
@@ -61,6 +64,7 @@ int run_script(Engine& e, const std::string& path) {
   do {
     r = menu_loop(e, current);
   } while (r == result_restart);
+  e.ended_option = count > 0 ? current + 1 : 0;
 
   if (s.static_option && count > 0) save_option(e, current + 1);
   if (r != result_ended && s.print_end) {

@@ -48,4 +48,10 @@ struct Engine {
 
   // Input loop: empty polls since the time slice was last given back.
   int16_t idle_polls = 0;
+
+  // For a host that reopens a menu where it was (the player's live reload). The walk and the
+  // script run write the first two and never act on them; resume_option is set from outside.
+  int running_argument = 0;  // argv index of the script process_arguments took last; 0 none
+  int ended_option = 0;      // 1-based current option of the last menu run_script ended; 0 none
+  int resume_option = 0;     // 1-based: the next run_script opens on it when the script has it
 };

@@ -47,6 +47,7 @@ int process_arguments(Engine& e, int argc, const char* const* argv) {
       continue;
     }
     ++scripts;
+    e.running_argument = i;
     std::string path;
     int r;
     if (locate_script(e, arg, path)) {

@@ -94,9 +94,9 @@ void console_wait(Console& c, int max_ms) {
     const int64_t due = c.last_byte_ms + escape_wait_ms - now_ms();
     wait = due <= 0 ? 0 : due < wait ? static_cast<int>(due) : wait;
   }
-  if (!c.input_ended) {
-    pollfd p{c.in_fd, POLLIN, 0};
-    poll(&p, 1, wait);
+  pollfd p[2] = {{c.input_ended ? -1 : c.in_fd, POLLIN, 0}, {c.wake_fd, POLLIN, 0}};
+  if (!c.input_ended || c.wake_fd >= 0) {
+    poll(p, 2, wait);
     return;
   }
   timespec pause{wait / 1000, (wait % 1000) * 1000000L};

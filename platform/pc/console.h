@@ -25,6 +25,7 @@ struct Console {
   bool input_is_terminal = false;
   bool output_is_terminal = false;
   bool input_ended = false;  // end of input reached: no key will ever come from it again
+  int wake_fd = -1;          // another descriptor whose input ends a wait early, or -1
   KeyDecoder decoder;
   int64_t last_byte_ms = 0;  // when the decoder last got a byte, for the lone-Escape wait
   Presenter presenter;
@@ -43,8 +44,8 @@ bool console_input_ended(const Console& c);
 // Shows the changes of s on the output terminal with one write; nothing without a terminal. A
 // changed window size makes it repaint everything.
 void console_update(Console& c, const Screen& s);
-// Gives the processor back: returns when input arrives, after max_ms, or sooner when a lone
-// Escape is due. Ended input just sleeps for max_ms.
+// Gives the processor back: returns when input (or input on wake_fd) arrives, after max_ms, or
+// sooner when a lone Escape is due. Ended input just sleeps for max_ms.
 void console_wait(Console& c, int max_ms = tick_ms);
 // Final update of s, then the terminal is handed back with the screen left standing and the
 // cursor where s has it.

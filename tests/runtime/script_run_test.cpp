@@ -203,6 +203,29 @@ TEST_F(RunTest, KeyIsNotPassedWhenTheCallHasEnded) {
   EXPECT_TRUE(host.calls_starting("pass_key").empty());
 }
 
+TEST_F(RunTest, ResumeOptionOpensTheNextScriptOnlyAndTheWalkTellsWhereItEnded) {
+  ScopedEnv env("VSC", nullptr);
+  dir.write("TASKS.VSC", "task \"T\"\nwait 1\n");
+  dir.write("MAIN.VSC", "startmenu 1\nmenu \"%1,1%A\"\nmenu \"%1,2%B\"\nmenu \"%1,3%C\"\n");
+  host.queue_key(' ');  // from the resumed option 3 round to option 1
+  const char* main_only[] = {"VANDREL", "MAIN"};
+  e.resume_option = 3;
+  process_arguments(e, 2, main_only);
+  EXPECT_EQ(1, e.running_argument);
+  EXPECT_EQ(1, e.ended_option);
+  EXPECT_EQ(0, e.resume_option);
+
+  // The tasks-only script takes the resume option and has no option to open on.
+  Engine again{host};
+  host.queue_key('k');
+  host.queue_key(' ');
+  const char* both[] = {"VANDREL", "TASKS", "MAIN"};
+  again.resume_option = 3;
+  process_arguments(again, 3, both);
+  EXPECT_EQ(2, again.running_argument);
+  EXPECT_EQ(2, again.ended_option);  // startmenu 1, then Space
+}
+
 // The state file.
 
 class StateTest : public RunTest {

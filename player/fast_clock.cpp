@@ -1,0 +1,47 @@
+// The player's clock: the PC tick count, or under --fast a count that stands still while the
+// engine works and jumps to the next tick whenever the engine would wait. The engine cannot tell
+// the two apart: it only ever compares tick counts, and every count it would meet in real time
+// it meets here too, in the same order.
+#include <cstdint>
+
+#include "player/player.h"
+
+namespace {
+
+// More empty polls than the engine ever makes between two slice releases (it counts them in a
+// signed 16-bit value).
+constexpr int32_t polls_per_jump = 32768;
+
+constexpr int64_t microseconds_per_tick_times_1193182 = int64_t{65536} * 1000000;
+
+}  // namespace
+
+uint32_t player_ticks(Player& p) { return p.fast ? p.fast_ticks : p.clock(); }
+
+void fast_clock_jump(Player& p) {
+  p.fast_idle_polls = 0;
+  p.fast_ticks = (p.fast_ticks + 1) % ticks_per_day;  // midnight comes as it would on DOS
+}
+
+void fast_clock_idle_poll(Player& p) {
+  if (++p.fast_idle_polls >= polls_per_jump) fast_clock_jump(p);
+}
+
+timespec player_wall_time(Player& p) {
+  timespec t{};
+  if (!p.fast) {
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+  }
+  const uint32_t ticks = (p.fast_ticks + ticks_per_day - p.start_ticks % ticks_per_day) %
+                         ticks_per_day;
+  const int64_t micros = int64_t{ticks} * microseconds_per_tick_times_1193182 / 1193182;
+  t = p.start_wall;
+  t.tv_sec += static_cast<time_t>(micros / 1000000);
+  t.tv_nsec += static_cast<long>(micros % 1000000) * 1000;
+  if (t.tv_nsec >= 1000000000) {
+    t.tv_sec += 1;
+    t.tv_nsec -= 1000000000;
+  }
+  return t;
+}
