@@ -39,7 +39,9 @@ constexpr uint32_t watched_events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM
 
 void read_events(FileWatcher& w, int64_t now_ms) {
   alignas(inotify_event) char buffer[8192];
-  for (;;) {
+  // A bounded number of reads: a directory that never rests (a log written beside the script)
+  // must not keep the caller here; what is left is read at the next call.
+  for (int reads = 0; reads < 16; ++reads) {
     const ssize_t n = read(w.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
