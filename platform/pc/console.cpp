@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/pc/tty.h"
 
 namespace {
@@ -29,6 +31,16 @@ void write_all(int fd, const std::string& bytes) {
       return;  // the terminal is gone; there is no one left to show anything to
     }
   }
+}
+
+// The notice that stands instead of the screen while the window is too small, cut to its width.
+void show_small_window_notice(Console& c, int columns, int rows) {
+  char text[160];
+  std::snprintf(text, sizeof text, "The window is %dx%d: make it at least %dx%d to see the menu.",
+                columns, rows, console_min_columns, console_min_rows);
+  std::string notice = text;
+  if (static_cast<int>(notice.size()) > columns) notice.resize(static_cast<size_t>(columns));
+  write_all(c.out_fd, "\x1b[0m\x1b[?7l\x1b[H\x1b[2J" + notice);
 }
 
 void end_input(Console& c, KeyQueue& q) {
@@ -82,7 +94,18 @@ bool console_input_ended(const Console& c) {
 
 void console_update(Console& c, const Screen& s) {
   if (!c.output_is_terminal) return;
-  if (tty_take_resized()) presenter_invalidate(c.presenter);
+  if (tty_take_resized() || !c.window_known) {
+    c.window_known = true;
+    presenter_invalidate(c.presenter);
+    int columns = 0, rows = 0;
+    c.window_small = tty_window_size(c.out_fd, columns, rows) &&
+                     (columns < console_min_columns || rows < console_min_rows);
+    if (c.window_small) {
+      show_small_window_notice(c, columns, rows);
+      return;
+    }
+  }
+  if (c.window_small) return;
   c.output.clear();
   presenter_update(c.presenter, s, c.output);
   write_all(c.out_fd, c.output);
@@ -108,6 +131,7 @@ void console_close(Console& c, const Screen& s) {
     console_update(c, s);
     c.output.clear();
     presenter_release(c.presenter, c.output);
+    c.output += "\x1b[25;1H\n";  // the prompt comes on a clean line below the screen
     write_all(c.out_fd, c.output);
     tty_set_restore_output(c.out_fd, nullptr);  // already written
   }

@@ -12,9 +12,14 @@
 #include "platform/pc/presenter.h"
 #include "platform/pc/screen.h"
 
-// What the terminal receives when a signal ends the program: colours, cursor and line wrap
-// handed back, and the cursor on column 1 of row 25 below the screen.
-constexpr const char* console_signal_restore_bytes = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[25;1H";
+// What the terminal receives when the program ends, by a signal too: colours, cursor and line
+// wrap handed back, and the cursor on a fresh line below row 25, so that the shell's prompt never
+// lands on the status line.
+constexpr const char* console_signal_restore_bytes = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[25;1H\n";
+
+// The smallest window that shows the whole screen; a smaller one gets a notice instead.
+constexpr int console_min_columns = 80;
+constexpr int console_min_rows = 25;
 
 // About one PC timer tick, the longest a time-slice release waits.
 constexpr int tick_ms = 55;
@@ -30,6 +35,8 @@ struct Console {
   int64_t last_byte_ms = 0;  // when the decoder last got a byte, for the lone-Escape wait
   Presenter presenter;
   std::string output;  // bytes of one update, written at once
+  bool window_known = false;  // the window's size has been read since the last change
+  bool window_small = false;  // the window is below 80x25: the notice stands instead of the screen
 };
 
 // Takes the descriptors: a terminal on in_fd goes into raw mode, and both are handed back at
@@ -42,11 +49,12 @@ void console_read_keys(Console& c, KeyQueue& q);
 // True once the input has ended and every byte of it has been decoded.
 bool console_input_ended(const Console& c);
 // Shows the changes of s on the output terminal with one write; nothing without a terminal. A
-// changed window size makes it repaint everything.
+// changed window size makes it repaint everything; a window below 80x25 gets a one-line notice
+// asking for more room instead, until it is large enough again.
 void console_update(Console& c, const Screen& s);
 // Gives the processor back: returns when input (or input on wake_fd) arrives, after max_ms, or
 // sooner when a lone Escape is due. Ended input just sleeps for max_ms.
 void console_wait(Console& c, int max_ms = tick_ms);
 // Final update of s, then the terminal is handed back with the screen left standing and the
-// cursor where s has it.
+// cursor at the start of the line below it (s itself is not changed).
 void console_close(Console& c, const Screen& s);

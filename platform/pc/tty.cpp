@@ -1,6 +1,7 @@
 #include "platform/pc/tty.h"
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -110,5 +111,13 @@ void tty_restore() {
 bool tty_take_resized() {
   if (!resized) return false;
   resized = 0;
+  return true;
+}
+
+bool tty_window_size(int fd, int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
   return true;
 }

@@ -16,3 +16,5 @@ void tty_set_restore_output(int out_fd, const char* bytes);
 void tty_restore();
 // True once for each change of the terminal window's size since the last call.
 bool tty_take_resized();
+// The window size of the terminal on fd; false when it cannot be told (then nothing is changed).
+bool tty_window_size(int fd, int& columns, int& rows);

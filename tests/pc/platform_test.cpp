@@ -224,7 +224,8 @@ TEST(ConsoleTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
   screen_put_cell(s, 2, 3, 'x', 0x1E);
   screen_set_cursor(s, 1, 25);
   console_close(c, s);
-  EXPECT_EQ("\x1b[3;2H\x1b[93;44mx\x1b[25H\x1b[0m\x1b[?25h\x1b[?7h", pty.drain());
+  // Handed back with the cursor on the line below the screen, where the shell's prompt goes.
+  EXPECT_EQ("\x1b[3;2H\x1b[93;44mx\x1b[25H\x1b[0m\x1b[?25h\x1b[?7h\x1b[25;1H\r\n", pty.drain());
   termios after{};
   ASSERT_EQ(0, tcgetattr(pty.slave, &after));
   EXPECT_EQ(before.c_lflag, after.c_lflag);
@@ -255,9 +256,10 @@ TEST(ConsoleTest, TerminalIsRestoredWhenASignalEndsTheProgram) {
       EXPECT_EQ(sig, WTERMSIG(status));
     }
     const std::string all = written + pty.drain();
-    EXPECT_EQ(all.size() - std::strlen(console_signal_restore_bytes),
-              all.rfind(console_signal_restore_bytes))
-        << sig;  // the terminal is handed back last, the cursor below the screen
+    std::string restore = console_signal_restore_bytes;  // as the terminal passes it on
+    restore.replace(restore.size() - 1, 1, "\r\n");
+    EXPECT_EQ(all.size() - restore.size(), all.rfind(restore))
+        << sig;  // the terminal is handed back last, the cursor on a line below the screen
     termios after{};
     ASSERT_EQ(0, tcgetattr(pty.slave, &after));
     EXPECT_EQ(before.c_lflag, after.c_lflag) << sig;
