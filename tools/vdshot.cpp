@@ -20,7 +20,8 @@ constexpr const char* usage_text =
     "\n"
     "  DUMP      a 4002-byte screen dump (vdplay's VDPLAY.SCR, pbsim --dump)\n"
     "  -o FILE   the picture to write (default: DUMP with the extension .png)\n"
-    "  --cursor  mark the cursor's cell\n";
+    "  --cursor  mark the cursor's cell\n"
+    "  -h, --help  show this text\n";
 
 int usage() {
   std::fputs(usage_text, stderr);
@@ -42,7 +43,10 @@ int main(int argc, char** argv) {
   std::string dump_path, output;
   bool mark_cursor = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage_text, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "-o") == 0) {
       if (++i == argc) return usage();
       output = argv[i];
     } else if (std::strcmp(argv[i], "--cursor") == 0) {

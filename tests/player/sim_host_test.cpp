@@ -1,10 +1,15 @@
 // The player's host on its console screen, without a terminal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "player/player.h"
 #include "tests/support/temp_dir.h"
@@ -197,4 +202,118 @@ TEST_F(PlayerHostTest, ScreenFilesFromTheScriptDirectoryOrVdplayAnsi) {
   host.host_show_file("GONE");
   EXPECT_EQ(" show: GONE not found", status());
   unsetenv("VDPLAY_ANSI");
+}
+
+TEST_F(PlayerHostTest, FastClockJumpsOneTickPerWaitAndTheTimeOfDayFollows) {
+  p.fast = true;
+  p.tick_limit = 3;
+  p.fast_ticks = p.start_ticks = 100;
+  p.start_wall = {1000, 500000000};
+  char before[16], after[16];
+  host.expand_variable("FULLTIME", before, 15);
+  host.host_release_slice();  // the engine waits: the next tick is there at once
+  host.host_release_slice();
+  EXPECT_EQ(102u, host.host_ticks());
+  EXPECT_EQ(1, host.host_keep_running());
+  host.host_release_slice();
+  EXPECT_EQ(0, host.host_keep_running());
+  // 18 more ticks are about one second of wall-clock time for TIME, DATE and the log.
+  for (int i = 0; i < 18; ++i) host.host_release_slice();
+  EXPECT_EQ(1001, player_wall_time(p).tv_sec);  // 21 ticks are 1.153 s, from 1000.5
+  host.expand_variable("FULLTIME", after, 15);
+  EXPECT_STRNE(before, after);
+
+  // Midnight comes as on DOS: the count starts again from 0 and the run ends there.
+  p.tick_limit = 1000;
+  p.fast_ticks = p.start_ticks = ticks_per_day - 1;
+  EXPECT_EQ(1, host.host_keep_running());
+  host.host_release_slice();
+  EXPECT_EQ(0u, host.host_ticks());
+  EXPECT_EQ(0, host.host_keep_running());
+
+  // Empty polls alone move the clock only after more than any timeslice allows between releases.
+  const uint32_t now = host.host_ticks();
+  for (int i = 0; i < 32767; ++i) EXPECT_EQ(0, host.host_poll_key());
+  EXPECT_EQ(now, host.host_ticks());
+  host.host_poll_key();
+  EXPECT_EQ(now + 1, host.host_ticks());
+}
+
+TEST_F(PlayerHostTest, LogFileGetsEveryRuntimeLineWithOrWithoutTheStatusLine) {
+  TempDir dir;
+  p.log = std::fopen((dir.path() + "/run.log").c_str(), "w");
+  ASSERT_NE(nullptr, p.log);
+  host.host_log("Vandrel: running MAIN.VSC");
+  host.host_userdoes("Reading \x82" "crits");  // e acute in code page 437
+  host.host_show_file("GONE");
+  stopped_clock_value = 7;
+  host.host_pass_key('R');
+  EXPECT_EQ(" Key 'R' would go to ProBoard - press a key", status());  // nothing else without -L
+  std::fclose(p.log);
+  p.log = nullptr;
+  const std::regex line(
+      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\+(\\d+) (.*)");
+  std::vector<std::string> texts, ticks;
+  std::istringstream in(dir.read("run.log"));
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+    ticks.push_back(m[1]);
+    texts.push_back(m[2]);
+  }
+  EXPECT_EQ(std::vector<std::string>({"Vandrel: running MAIN.VSC", "userdoes: Reading \u00e9crits",
+                                      "show: GONE not found",
+                                      "Key 'R' would go to ProBoard - press a key"}),
+            texts);
+  EXPECT_EQ(std::vector<std::string>({"0", "0", "0", "7"}), ticks);
+}
+
+TEST(FileWatcherTest, OneChangePerSettledBurstWithInotifyAndByPolling) {
+  for (bool use_inotify : {true, false}) {
+    TempDir dir;
+    const std::string path = dir.write("MAIN.VSC", "one");
+    FileWatcher w;
+    watcher_open(w, use_inotify);
+    EXPECT_EQ(use_inotify, watcher_fd(w) >= 0);
+    watcher_add(w, path);
+    watcher_add(w, dir.path() + "/ART.ANS");  // not there yet
+    int64_t now = watcher_now_ms();
+    EXPECT_FALSE(watcher_changed(w, now));
+
+    dir.write("OTHER.TXT", "not watched");
+    dir.write("VNDLSTAT.1", "neither");
+    for (int i = 0; i < 2; ++i) {
+      now += 1000;
+      EXPECT_FALSE(watcher_changed(w, now));
+    }
+
+    // Truncate and write in three parts, then close: one change, after the close.
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      for (const char* part : {"a longer ", "second ", "version"}) {
+        out << part << std::flush;
+        now += watch_poll_ms;  // the polling fallback looks in between
+        EXPECT_FALSE(watcher_changed(w, now)) << use_inotify;
+      }
+    }
+    int changes = 0;
+    for (int step = 0; step < 40; ++step) {
+      now += 10;
+      changes += watcher_changed(w, now);
+    }
+    EXPECT_EQ(1, changes) << use_inotify;
+
+    // Replaced by a rename, and a screen file that appears: one change each.
+    for (const char* name : {"MAIN.VSC", "ART.ANS"}) {
+      dir.write("new.tmp", "third");
+      std::filesystem::rename(dir.path() + "/new.tmp", dir.path() + "/" + name);
+      changes = 0;
+      for (int step = 0; step < 40; ++step) {
+        now += 10;
+        changes += watcher_changed(w, now);
+      }
+      EXPECT_EQ(1, changes) << use_inotify << name;
+    }
+    watcher_close(w);
+  }
 }
