@@ -28,10 +28,12 @@ void player_wait_for_change(Player& p, const std::string& text) {
     player_read_keys(p);
     p.keys.keys.clear();
     if (player_reload_due(p)) return;
-    if (p.tick_limit != 0 &&
-        player_ticks(p) - p.start_ticks >= static_cast<uint32_t>(p.tick_limit))
+    // As in a menu: an unattended run ends at its limit, any other when the input has ended.
+    if (p.tick_limit != 0) {
+      if (player_ticks(p) - p.start_ticks >= static_cast<uint32_t>(p.tick_limit)) return;
+    } else if (player_input_exhausted(p)) {
       return;
-    if (p.console_open && console_input_ended(p.console)) return;
+    }
     const int due = watcher_wait_ms(p.watcher, watcher_now_ms());
     console_wait(p.console, due >= 0 && due < tick_ms ? due : tick_ms);
   }

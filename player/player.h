@@ -84,7 +84,8 @@ void player_log_line(Player& p, const std::string& text);
 // so that the player can start the current script again.
 bool player_reload_due(Player& p);
 // --watch: shows text (a script's load error) on the status line and waits until a watched file
-// changes, the time limit of -T is reached or the input ends; keys are thrown away meanwhile.
+// changes, or the run ends as a menu would (the limit of -T, or without it the end of the input);
+// keys are thrown away meanwhile.
 void player_wait_for_change(Player& p, const std::string& text);
 
 // The HostServices of the player.

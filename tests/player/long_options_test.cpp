@@ -1,0 +1,228 @@
+// The built vdplay's long options: --help, --fast against real time, --log and --watch.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string vdplay = VANDREL_BINARY_DIR "/player/vdplay";
+const std::string examples = VANDREL_SOURCE_DIR "/examples";
+
+// Copies the example's scripts and screen files into dir.
+void copy_example(const TempDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(examples)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".VSC" || ext == ".ANS") {
+      std::filesystem::copy_file(entry.path(), dir.path() + "/" + entry.path().filename().string());
+    }
+  }
+}
+
+// Counts the lines of text that contain what.
+int count_lines(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Row y of a dump as text, trailing blanks cut.
+std::string dump_row(const std::string& dump, int y) {
+  if (dump.size() != 4002) return "(no dump)";
+  std::string s;
+  for (int x = 1; x <= 80; ++x) s += dump[((y - 1) * 80 + (x - 1)) * 2];
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+int dump_attribute(const std::string& dump, int x, int y) {
+  return dump.size() == 4002 ? static_cast<uint8_t>(dump[((y - 1) * 80 + (x - 1)) * 2 + 1]) : -1;
+}
+
+}  // namespace
+
+TEST(LongOptionsTest, HelpListsEverySwitchAndRefusalsSayWhy) {
+  for (const char* help : {"--help", "-h", "-T5 MAIN --help"}) {
+    const CommandRun r = run_command("'" + vdplay + "' " + help + " </dev/null 2>/dev/null");
+    EXPECT_EQ(0, r.exit_code) << help;
+    for (const char* option : {"-L", "-T<ticks>", "-K<keys>", "--watch", "--fast", "--log FILE",
+                               "-h, --help", "VDPLAY_ANSI"}) {
+      EXPECT_NE(std::string::npos, r.out.find(option)) << help << " lacks " << option;
+    }
+  }
+  struct Refusal {
+    const char* args;
+    const char* message;
+  } refusals[] = {
+      {"--fast MAIN", "vdplay: --fast works only in an unattended run (-T)"},
+      {"-T0 --fast MAIN", "vdplay: --fast works only in an unattended run (-T)"},
+      {"-T9 --fast --watch MAIN", "vdplay: --fast and --watch do not go together"},
+      {"--wacth MAIN", "vdplay: unknown option --wacth"},
+      {"MAIN --log", "vdplay: --log needs a file name"},
+      {"--log /nonexistent/dir/log MAIN", "vdplay: cannot write the log /nonexistent/dir/log"},
+  };
+  for (const Refusal& r : refusals) {
+    const CommandRun run = run_command("'" + vdplay + "' " + r.args + " </dev/null 2>&1");
+    EXPECT_EQ(1, run.exit_code) << r.args;
+    EXPECT_EQ(0u, run.out.find(r.message)) << r.args << ": " << run.out;
+  }
+}
+
+// The same scripts and keys, played in real time and with the jumping clock: the same dump, state
+// file, output and exit status. The real-time runs go side by side to keep the test short.
+TEST(LongOptionsTest, FastRunsEndExactlyAsRealTimeRuns) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;  // none: the example
+    const char* args;
+  } cases[] = {
+      // The greeting's tasks with pauses and noloop, then the menu's rotating tasks.
+      {"example greeting and menu", {}, "-T120 WELCOME MAIN"},
+      {"example choice", {}, "-T40 '-Kvv|' MAIN"},
+      {"tasks, pauses, timeslice 3",
+       {{"MAIN.VSC",
+         "timeslice 3\nmenu \"%1,1%Alpha\"\nmenu \"%1,2%Beta\"\nhelp \"%1,20%Beta's help\"\n"
+         "task \"%1,10%one   _9_%1,10%one done\"\nwait 5\ntask \"%1,10%two     \"\nwait 7\n"
+         "task \"%1,10%three   \"\nwait 3\n"}},
+       "-T30 -Kv MAIN"},
+      {"noloop, then a static menu with a pause",
+       {{"T.VSC", "noloop\ntask \"%1,5%first \"\nwait 6\ntask \"%1,5%second\"\nwait 6\n"},
+        {"M.VSC", "static\nprintstart \"%1,3%_10_ready\"\nmenu \"%1,1%A\"\nmenu \"%1,2%B\"\n"
+                  "help \"%1,20%help B\"\nstartmenu 2\n"}},
+       "-T30 T M"},
+  };
+  const size_t n = sizeof cases / sizeof cases[0];
+  std::vector<std::unique_ptr<TempDir>> real, fast;
+  std::string parallel;
+  for (size_t i = 0; i < n; ++i) {
+    for (auto* dirs : {&real, &fast}) {
+      dirs->push_back(std::make_unique<TempDir>());
+      const TempDir& d = *dirs->back();
+      if (cases[i].files.empty()) copy_example(d);
+      for (const auto& [name, text] : cases[i].files) d.write(name, text);
+    }
+    parallel += "(cd '" + real[i]->path() + "' && '" + vdplay + "' " + cases[i].args +
+                " </dev/null >out.txt 2>&1; echo $? >rc.txt) & ";
+  }
+  run_command(parallel + "wait");
+  for (size_t i = 0; i < n; ++i) {
+    run_command("cd '" + fast[i]->path() + "' && '" + vdplay + "' --fast " + cases[i].args +
+                " </dev/null >out.txt 2>&1; echo $? >rc.txt");
+    std::string real_dump = real[i]->read("VDPLAY.SCR"), fast_dump = fast[i]->read("VDPLAY.SCR");
+    ASSERT_EQ(4002u, fast_dump.size()) << cases[i].name;
+    if (cases[i].files.empty()) {
+      // The example's clock (column 73 of row 2) shows the minute: two runs a few milliseconds
+      // apart may see different ones, whatever the clock does.
+      for (int x = 73; x <= 77; ++x) real_dump[(80 + x - 1) * 2] = fast_dump[(80 + x - 1) * 2];
+    }
+    EXPECT_EQ(real_dump, fast_dump) << cases[i].name;
+    EXPECT_EQ(real[i]->read("VNDLSTAT.1"), fast[i]->read("VNDLSTAT.1")) << cases[i].name;
+    EXPECT_EQ(real[i]->read("rc.txt"), fast[i]->read("rc.txt")) << cases[i].name;
+    EXPECT_EQ("0\n", fast[i]->read("rc.txt")) << cases[i].name;
+    EXPECT_EQ(real[i]->read("out.txt"), fast[i]->read("out.txt")) << cases[i].name;
+  }
+  // The runs show what they were written to show.
+  EXPECT_EQ(" Key 'F' would go to ProBoard - press a key", dump_row(fast[1]->read("VDPLAY.SCR"), 25));
+  EXPECT_EQ("one", dump_row(fast[2]->read("VDPLAY.SCR"), 10));  // the limit came in the pause
+  EXPECT_EQ("ready", dump_row(fast[3]->read("VDPLAY.SCR"), 3));
+  EXPECT_EQ("second", dump_row(fast[3]->read("VDPLAY.SCR"), 5));
+}
+
+namespace {
+
+// A vdplay --watch run in the background, started in a temporary directory.
+class WatchTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::thread runner;
+  CommandRun result;
+
+  ~WatchTest() override {
+    if (runner.joinable()) runner.join();
+  }
+
+  void start(const std::string& args) {
+    runner = std::thread([this, args] {
+      result = run_command("cd '" + dir.path() + "' && timeout 30 '" + vdplay +
+                           "' --watch --log run.log " + args + " </dev/null 2>&1");
+    });
+  }
+  // Waits (at most 10 s) until the log holds count lines with what in them.
+  bool wait_for_log(const std::string& what, int count) {
+    for (int i = 0; i < 1000; ++i) {
+      if (count_lines(dir.read("run.log"), what) >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void finish() { runner.join(); }
+  // Replaces name by writing a temporary file and renaming it, as many editors save.
+  void replace(const std::string& name, const std::string& text) {
+    dir.write(name + ".new", text);
+    std::filesystem::rename(dir.path() + "/" + name + ".new", dir.path() + "/" + name);
+  }
+};
+
+std::string menu(const std::string& second_help) {
+  return "log\nmenu \"@7,112@%1,1%Alpha\"\nhelp \"%1,20%Alpha's help\"\n"
+         "menu \"@7,112@%1,2%Beta\"\nhelp \"%1,20%" + second_help + "\"\n"
+         "menu \"@7,112@%1,3%Gamma\"\n";
+}
+
+}  // namespace
+
+TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption) {
+  dir.write("MAIN.VSC", menu("first"));
+  start("-T90 -Kv MAIN");  // Down: Beta is current
+  ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
+
+  // Truncated and written in parts, as an editor may: one reload, after the last part.
+  {
+    std::ofstream out(dir.path() + "/MAIN.VSC", std::ios::binary | std::ios::trunc);
+    const std::string text = menu("second");
+    for (size_t at = 0; at < text.size(); at += 40) {
+      out << text.substr(at, 40) << std::flush;
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+  }
+  ASSERT_TRUE(wait_for_log("running MAIN.VSC", 2));
+  replace("MAIN.VSC", menu("third"));
+  ASSERT_TRUE(wait_for_log("running MAIN.VSC", 3));
+  finish();
+
+  EXPECT_EQ(0, result.exit_code) << result.out;
+  const std::string dump = dir.read("VDPLAY.SCR");
+  EXPECT_EQ("third", dump_row(dump, 20));
+  EXPECT_EQ(0x70, dump_attribute(dump, 1, 2));  // Beta is still the highlighted option
+  EXPECT_EQ(7, dump_attribute(dump, 1, 1));
+  EXPECT_EQ(3, count_lines(dir.read("run.log"), "running MAIN.VSC")) << dir.read("run.log");
+}
+
+TEST_F(WatchTest, AScriptThatNoLongerLoadsWaitsForTheNextChange) {
+  dir.write("ART.ANS", "\x1b[5;1Hart one");
+  dir.write("MAIN.VSC", "show \"ART\"\n" + menu("first"));
+  start("-T90 '-Kvv' MAIN");  // Gamma is current
+  ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
+
+  replace("MAIN.VSC", "show \"ART\"\n" + menu("first") + "frobnicate\n");
+  ASSERT_TRUE(wait_for_log("ERROR -> Unknown keyword in line 8 (MAIN.VSC) - waiting for a change",
+                           1));
+  replace("MAIN.VSC", "show \"ART\"\n" + menu("mended"));
+  ASSERT_TRUE(wait_for_log("running MAIN.VSC", 2));
+  replace("ART.ANS", "\x1b[5;1Hart two");  // a screen file it showed
+  ASSERT_TRUE(wait_for_log("running MAIN.VSC", 3));
+  finish();
+
+  EXPECT_EQ(0, result.exit_code) << result.out;
+  const std::string dump = dir.read("VDPLAY.SCR");
+  EXPECT_EQ("art two", dump_row(dump, 5));
+  EXPECT_EQ(0x70, dump_attribute(dump, 1, 3));  // Gamma, as before the broken version
+  EXPECT_EQ(3, count_lines(dir.read("run.log"), "running MAIN.VSC")) << dir.read("run.log");
+}
