@@ -182,6 +182,12 @@ TEST(VdshotProgram, WritesThePictureBesideTheDumpOrWhereToldAndRefusesOtherFiles
   r = run_vdshot(dir, "");
   EXPECT_EQ(2, r.exit_code);
   EXPECT_NE(std::string::npos, r.out.find("vdshot DUMP [-o FILE.png] [--cursor]")) << r.out;
+
+  for (const char* help : {"--help", "-h", "VDPLAY.SCR --help"}) {
+    r = run_vdshot(dir, std::string(help) + " 2>/dev/null");
+    EXPECT_EQ(0, r.exit_code) << help;
+    EXPECT_NE(std::string::npos, r.out.find("vdshot DUMP [-o FILE.png] [--cursor]")) << help;
+  }
 }
 
 }  // namespace

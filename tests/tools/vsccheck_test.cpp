@@ -291,4 +291,25 @@ TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
   EXPECT_NE(std::string::npos, r.out.find("vsccheck FILE [FILE ...]")) << r.out;
 }
 
+TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
+  for (const char* help : {"--help", "-h", "X.VSC --help"}) {
+    const CommandRun r = run_command(std::string("'") + VSCCHECK_PATH + "' " + help + " 2>/dev/null");
+    EXPECT_EQ(0, r.exit_code) << help;
+    EXPECT_NE(std::string::npos, r.out.find("vsccheck FILE [FILE ...]")) << help;
+    EXPECT_NE(std::string::npos, r.out.find("-h, --help")) << help;
+  }
+  TempDir dir;
+  dir.write("MAIN.VSC", "static\ntask \"%1,1%x\"\nwait 9\n");
+  dir.write("PLAIN", TWO_OPTIONS);  // a file of exactly the name given is taken as it is
+  CommandRun r = run_vsccheck("'" + dir.path() + "/MAIN'");
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ(dir.path() + "/MAIN.VSC:1: warning: static has no effect: the script has no options\n",
+            r.out);
+  r = run_vsccheck("'" + dir.path() + "/PLAIN'");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  r = run_vsccheck("'" + dir.path() + "/NONE'");
+  EXPECT_EQ(2, r.exit_code);
+  EXPECT_EQ(dir.path() + "/NONE.VSC: ERROR -> Could not open VSC-file (NONE.VSC)\n", r.out);
+}
+
 }  // namespace
