@@ -13,6 +13,8 @@
 import argparse, fcntl, os, pty, select, shutil, statistics, struct, subprocess, tempfile, termios
 import time
 
+from measure_player import read_until  # reads a pseudo-terminal until a marker has come
+
 HELP = "Read new mail and the message areas"  # option 1's help text in examples/MAIN.VSC
 
 
@@ -35,18 +37,6 @@ def unattended(vdplay, directory, args):
     for x in range(73, 78):  # the clock on row 2 shows the minute, which two runs may not share
         dump[(80 + x - 1) * 2] = 32
     return elapsed, bytes(dump)
-
-
-def read_until(fd, marker, timeout=10.0):
-    seen, end = b"", time.monotonic() + timeout
-    while marker not in seen and time.monotonic() < end:
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
-            try:
-                seen += os.read(fd, 65536)
-            except OSError:
-                break
-    return marker in seen
 
 
 def main():
