@@ -16,7 +16,9 @@ constexpr int64_t microseconds_per_tick_times_1193182 = int64_t{65536} * 1000000
 
 }  // namespace
 
-uint32_t player_ticks(Player& p) { return p.fast ? p.fast_ticks : p.clock(); }
+uint32_t player_ticks(Player& p) {
+  return p.fast ? p.fast_ticks : p.clock();
+}
 
 void fast_clock_jump(Player& p) {
   p.fast_idle_polls = 0;
@@ -33,8 +35,8 @@ timespec player_wall_time(Player& p) {
     clock_gettime(CLOCK_REALTIME, &t);
     return t;
   }
-  const uint32_t ticks = (p.fast_ticks + ticks_per_day - p.start_ticks % ticks_per_day) %
-                         ticks_per_day;
+  const uint32_t ticks =
+      (p.fast_ticks + ticks_per_day - p.start_ticks % ticks_per_day) % ticks_per_day;
   const int64_t micros = int64_t{ticks} * microseconds_per_tick_times_1193182 / 1193182;
   t = p.start_wall;
   t.tv_sec += static_cast<time_t>(micros / 1000000);

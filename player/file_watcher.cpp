@@ -34,8 +34,8 @@ void note_event(FileWatcher& w, bool complete, int64_t now_ms) {
 }
 
 #if defined(__linux__)
-constexpr uint32_t watched_events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
-                                    IN_DELETE | IN_MODIFY | IN_ATTRIB;
+constexpr uint32_t watched_events =
+    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB;
 
 void read_events(FileWatcher& w, int64_t now_ms) {
   alignas(inotify_event) char buffer[8192];
@@ -126,7 +126,9 @@ int watcher_wait_ms(const FileWatcher& w, int64_t now_ms) {
   return static_cast<int>(wait);
 }
 
-int watcher_fd(const FileWatcher& w) { return w.fd; }
+int watcher_fd(const FileWatcher& w) {
+  return w.fd;
+}
 
 void watcher_close(FileWatcher& w) {
   if (w.fd >= 0) close(w.fd);

@@ -22,8 +22,8 @@ struct FileStamp {
 };
 
 struct FileWatcher {
-  int fd = -1;                                        // inotify descriptor; -1 when polling
-  std::map<int, std::string> directories;             // inotify watch -> directory
+  int fd = -1;                                         // inotify descriptor; -1 when polling
+  std::map<int, std::string> directories;              // inotify watch -> directory
   std::map<std::string, std::set<std::string>> names;  // directory -> file names in it
   std::map<std::string, FileStamp> stamps;             // path -> stamp, when polling
   int64_t due_ms = 0;        // when a seen change is reported; 0 when none is pending

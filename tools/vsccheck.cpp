@@ -30,7 +30,8 @@ constexpr const char* usage_text =
 // a file of exactly that name is there.
 std::string script_file(const std::string& name) {
   const size_t slash = name.find_last_of("/\\");
-  const bool has_dot = name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
+  const bool has_dot =
+      name.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;
   struct stat st {};
   if (has_dot || name.empty() || stat(name.c_str(), &st) == 0) return name;
   return name + ".VSC";

@@ -94,8 +94,9 @@ TEST(LongOptionsTest, FastRunsEndExactlyAsRealTimeRuns) {
        "-T30 -Kv MAIN"},
       {"noloop, then a static menu with a pause",
        {{"T.VSC", "noloop\ntask \"%1,5%first \"\nwait 6\ntask \"%1,5%second\"\nwait 6\n"},
-        {"M.VSC", "static\nprintstart \"%1,3%_10_ready\"\nmenu \"%1,1%A\"\nmenu \"%1,2%B\"\n"
-                  "help \"%1,20%help B\"\nstartmenu 2\n"}},
+        {"M.VSC",
+         "static\nprintstart \"%1,3%_10_ready\"\nmenu \"%1,1%A\"\nmenu \"%1,2%B\"\n"
+         "help \"%1,20%help B\"\nstartmenu 2\n"}},
        "-T30 T M"},
   };
   const size_t n = sizeof cases / sizeof cases[0];
@@ -129,7 +130,8 @@ TEST(LongOptionsTest, FastRunsEndExactlyAsRealTimeRuns) {
     EXPECT_EQ(real[i]->read("out.txt"), fast[i]->read("out.txt")) << cases[i].name;
   }
   // The runs show what they were written to show.
-  EXPECT_EQ(" Key 'F' would go to ProBoard - press a key", dump_row(fast[1]->read("VDPLAY.SCR"), 25));
+  EXPECT_EQ(" Key 'F' would go to ProBoard - press a key",
+            dump_row(fast[1]->read("VDPLAY.SCR"), 25));
   EXPECT_EQ("one", dump_row(fast[2]->read("VDPLAY.SCR"), 10));  // the limit came in the pause
   EXPECT_EQ("ready", dump_row(fast[3]->read("VDPLAY.SCR"), 3));
   EXPECT_EQ("second", dump_row(fast[3]->read("VDPLAY.SCR"), 5));
@@ -172,7 +174,9 @@ class WatchTest : public ::testing::Test {
 
 std::string menu(const std::string& second_help) {
   return "log\nmenu \"@7,112@%1,1%Alpha\"\nhelp \"%1,20%Alpha's help\"\n"
-         "menu \"@7,112@%1,2%Beta\"\nhelp \"%1,20%" + second_help + "\"\n"
+         "menu \"@7,112@%1,2%Beta\"\nhelp \"%1,20%" +
+         second_help +
+         "\"\n"
          "menu \"@7,112@%1,3%Gamma\"\n";
 }
 
@@ -212,8 +216,8 @@ TEST_F(WatchTest, AScriptThatNoLongerLoadsWaitsForTheNextChange) {
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
 
   replace("MAIN.VSC", "show \"ART\"\n" + menu("first") + "frobnicate\n");
-  ASSERT_TRUE(wait_for_log("ERROR -> Unknown keyword in line 8 (MAIN.VSC) - waiting for a change",
-                           1));
+  ASSERT_TRUE(
+      wait_for_log("ERROR -> Unknown keyword in line 8 (MAIN.VSC) - waiting for a change", 1));
   replace("MAIN.VSC", "show \"ART\"\n" + menu("mended"));
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 2));
   replace("ART.ANS", "\x1b[5;1Hart two");  // a screen file it showed

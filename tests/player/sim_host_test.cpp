@@ -244,15 +244,16 @@ TEST_F(PlayerHostTest, LogFileGetsEveryRuntimeLineWithOrWithoutTheStatusLine) {
   p.log = std::fopen((dir.path() + "/run.log").c_str(), "w");
   ASSERT_NE(nullptr, p.log);
   host.host_log("Vandrel: running MAIN.VSC");
-  host.host_userdoes("Reading \x82" "crits");  // e acute in code page 437
+  host.host_userdoes(
+      "Reading \x82"
+      "crits");  // e acute in code page 437
   host.host_show_file("GONE");
   stopped_clock_value = 7;
   host.host_pass_key('R');
   EXPECT_EQ(" Key 'R' would go to ProBoard - press a key", status());  // nothing else without -L
   std::fclose(p.log);
   p.log = nullptr;
-  const std::regex line(
-      "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\+(\\d+) (.*)");
+  const std::regex line("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\+(\\d+) (.*)");
   std::vector<std::string> texts, ticks;
   std::istringstream in(dir.read("run.log"));
   for (std::string l; std::getline(in, l);) {

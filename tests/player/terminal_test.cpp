@@ -49,7 +49,9 @@ class PtyRun {
     for (int i = 0; i < 200 && seen_.find(marker, from) == std::string::npos; ++i) read_some(50);
     return seen_.find(marker, from) != std::string::npos;
   }
-  void type(const std::string& keys) { ASSERT_EQ(keys.size(), write(fd_, keys.data(), keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(keys.size(), write(fd_, keys.data(), keys.size()));
+  }
   void resize(int columns, int rows) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
@@ -126,7 +128,7 @@ TEST(TerminalTest, ASmallWindowGetsANoticeAndTheMenuWhenItGrows) {
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.read_until("The window is 60x20: make it at least 80x25 to see the menu."));
   run.type("\x1b[B");  // the menu goes on underneath: Down
-  run.resize(80, 24);   // still a row short
+  run.resize(80, 24);  // still a row short
   ASSERT_TRUE(run.read_until("The window is 80x24", run.seen().size()));
   EXPECT_EQ(std::string::npos, run.seen().find("Alpha"));
 

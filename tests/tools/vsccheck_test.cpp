@@ -293,7 +293,8 @@ TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
 
 TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
   for (const char* help : {"--help", "-h", "X.VSC --help"}) {
-    const CommandRun r = run_command(std::string("'") + VSCCHECK_PATH + "' " + help + " 2>/dev/null");
+    const CommandRun r =
+        run_command(std::string("'") + VSCCHECK_PATH + "' " + help + " 2>/dev/null");
     EXPECT_EQ(0, r.exit_code) << help;
     EXPECT_NE(std::string::npos, r.out.find("vsccheck FILE [FILE ...]")) << help;
     EXPECT_NE(std::string::npos, r.out.find("-h, --help")) << help;
