@@ -26,7 +26,7 @@ constexpr const char* usage_text =
     "  Background files are read from the VSC file's directory\n"
     "  (or the directory in the VDPLAY_ANSI environment variable).\n";
 
-// The text of --help and -h: every switch, the long options included.
+// The text of --help: every switch, the long options included.
 constexpr const char* help_text =
     "VDPLAY 1.00 - VSC file player for testing (freeware)\n"
     "\n"
@@ -40,13 +40,14 @@ constexpr const char* help_text =
     "  --watch     start the current script again when it or a screen file it showed changes\n"
     "  --fast      with -T: the clock jumps over every wait; the run ends in the same dump\n"
     "  --log FILE  write each line of runtime information and each report to FILE, time-stamped\n"
-    "  -h, --help  show this text\n"
+    "  --help      show this text\n"
     "\n"
     "  Background files are read from the VSC file's directory\n"
     "  (or the directory in the VDPLAY_ANSI environment variable).\n"
     "  Other arguments (-A, -R, -H) go to the script engine as the module gets them.\n";
 
-// The long options, and -h; they never reach the engine.
+// The long options; they never reach the engine (a short switch the player does not know,
+// -h included, is handed on as it always was).
 struct LongOptions {
   bool help = false;
   bool fast = false;
@@ -55,10 +56,10 @@ struct LongOptions {
   std::string error;  // a refused option, as the message to show
 };
 
-// Takes argument i (and its value) when it is a long option or -h; answers whether it did.
+// Takes argument i (and its value) when it is a long option; answers whether it did.
 bool take_long_option(int argc, const char* const* argv, int& i, LongOptions& o) {
   const char* a = argv[i];
-  if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
+  if (std::strcmp(a, "--help") == 0) {
     o.help = true;
   } else if (std::strcmp(a, "--fast") == 0) {
     o.fast = true;

@@ -49,11 +49,11 @@ int dump_attribute(const std::string& dump, int x, int y) {
 }  // namespace
 
 TEST(LongOptionsTest, HelpListsEverySwitchAndRefusalsSayWhy) {
-  for (const char* help : {"--help", "-h", "-T5 MAIN --help"}) {
+  for (const char* help : {"--help", "-T5 MAIN --help"}) {
     const CommandRun r = run_command("'" + vdplay + "' " + help + " </dev/null 2>/dev/null");
     EXPECT_EQ(0, r.exit_code) << help;
     for (const char* option : {"-L", "-T<ticks>", "-K<keys>", "--watch", "--fast", "--log FILE",
-                               "-h, --help", "VDPLAY_ANSI"}) {
+                               "--help", "VDPLAY_ANSI"}) {
       EXPECT_NE(std::string::npos, r.out.find(option)) << help << " lacks " << option;
     }
   }
