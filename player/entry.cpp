@@ -15,7 +15,6 @@ namespace {
 
 // The engine receives at most this many arguments, the program path included.
 constexpr size_t argument_list_capacity = 39;
-constexpr size_t script_dir_capacity = 79;
 
 constexpr const char* usage_text =
     "VDPLAY 1.00 - VSC file player for testing (freeware)\n"
@@ -112,7 +111,7 @@ std::string directory_of(const std::string& first) {
   size_t cut = first.find_last_of("\\/");
   if (cut == std::string::npos) cut = first.rfind(':');
   const std::string dir = cut == std::string::npos ? "" : first.substr(0, cut + 1);
-  return dir.substr(0, script_dir_capacity);
+  return dir.substr(0, player_script_dir_capacity);
 }
 
 // The arguments of a run started again at the script in list[index]: the options before it

@@ -6,6 +6,7 @@
 
 #include <time.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -52,6 +53,9 @@ struct Player {
   bool reload_pending = false;  // a change was seen; the engine is being wound up
   Engine* engine = nullptr;     // the engine of the current run, while it runs
 };
+
+// vdplay keeps at most this many characters of the script directory it takes screen files from.
+constexpr size_t player_script_dir_capacity = 79;
 
 // Status line: row 25 in black on light grey.
 constexpr uint8_t status_attribute = 0x70;

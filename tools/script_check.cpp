@@ -1,10 +1,14 @@
 #include "tools/script_check.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -13,7 +17,12 @@
 #include "engine/runtime/script_run.h"
 #include "engine/script/engine.h"
 #include "engine/script/reader.h"
+#include "engine/script/dos_path.h"
+#include "engine/script/script.h"
+#include "pex/variables.h"
 #include "tools/check_host.h"
+#include "tools/screen_check.h"
+#include "tools/script_lint.h"
 
 namespace {
 
@@ -38,11 +47,6 @@ void note_line(void* context, int line, const char* keyword) {
   const Script& s = *log->script;
   log->lines.push_back({line, keyword, s.options.size(), s.tasks.size(), s.global_keys.size()});
 }
-
-struct Finding {
-  int line;
-  std::string text;
-};
 
 std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* pattern, ...) {
@@ -158,6 +162,21 @@ const DrawnCell* first_colour_difference(const TextTrace& a, const TextTrace& b)
   return nullptr;
 }
 
+// "1 cell", "11 cells".
+std::string cells_text(size_t n) {
+  return std::to_string(n) + (n == 1 ? " cell" : " cells");
+}
+
+// "option 2", "options 2 and 5", "options 2, 3 or 5" for 0-based indices.
+std::string option_list(const std::vector<size_t>& options, const char* last_word) {
+  std::string text = options.size() == 1 ? "option " : "options ";
+  for (size_t i = 0; i < options.size(); ++i) {
+    if (i > 0) text += i + 1 == options.size() ? std::string(" ") + last_word + " " : ", ";
+    text += std::to_string(options[i] + 1);
+  }
+  return text;
+}
+
 // Column and row of a cell index.
 int column_of(int index) {
   return index % screen_columns + 1;
@@ -191,12 +210,21 @@ struct OptionDrawing {
 
 class Checker {
  public:
-  explicit Checker(const std::string& path) : path_(path), host_(player_), e_(host_) {}
+  Checker(const std::string& path, const CheckOptions& options)
+      : path_(path), options_(options), host_(player_), e_(host_) {}
 
-  CheckResult run(std::vector<std::string>& out);
+  ScriptReport run();
 
  private:
-  void add(int line, std::string text) { findings_.push_back({line, std::move(text)}); }
+  void add(int line, const char* check, std::string text) {
+    findings_.push_back({path_, line, 0, Severity::warning, check, std::move(text)});
+  }
+  bool read_bytes();
+  void find_more_load_errors(int first_line);
+  LintContext lint_context();
+  bool check_art(const TextTrace& t, int line, const std::string& who, bool colours);
+  void check_screen_file(const std::string& name, int line);
+  void check_places();
 
   int last_line(const char* keyword) const;
   int option_line(size_t option, const char* keyword) const;
@@ -212,15 +240,22 @@ class Checker {
   void check_keys();
   void check_layout();
   void check_option_layout(std::vector<OptionDrawing>& drawings);
+  void report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int>>& tails);
   void check_tasks_and_ends();
   void check_settings();
 
   std::string path_;
+  CheckOptions options_;
+  std::string bytes_;  // the script file as it is on disk
+  LintResult lint_;
+  std::vector<uint8_t> art_;  // the screen as the show file leaves it, when there is one
+  std::string art_name_;
   Player player_;
   RecordingHost host_;
   Engine e_;
   std::vector<KeywordLine> lines_;
   std::vector<Finding> findings_;
+  std::vector<bool> drawings_floating_;  // per option: drawn wherever the cursor was
 };
 
 int Checker::last_line(const char* keyword) const {
@@ -272,14 +307,14 @@ void Checker::report_edge(const TextTrace& t, int line, const std::string& subje
     case edge_none:
       return;
     case edge_wrap:
-      add(line, format("%s runs past column 80 of row %d and wraps into the next row",
+      add(line, "edge", format("%s runs past column 80 of row %d and wraps into the next row",
                        subject.c_str(), t.edge_y));
       return;
     case edge_scroll:
-      add(line, subject + " writes column 80 of row 25, which scrolls the whole screen up");
+      add(line, "edge", subject + " writes column 80 of row 25, which scrolls the whole screen up");
       return;
     case edge_outside:
-      add(line, format("%s is drawn at column %d, row %d, off the 80x25 screen", subject.c_str(),
+      add(line, "edge", format("%s is drawn at column %d, row %d, off the 80x25 screen", subject.c_str(),
                        t.edge_x, t.edge_y));
       return;
   }
@@ -291,8 +326,8 @@ void Checker::report_files(const TextTrace& t, int line, const std::string& owne
   if (dir.empty()) dir = "the current directory";
   std::set<std::string> seen;
   for (const std::string& name : t.missing_files) {
-    if (!seen.insert(name).second) continue;
-    add(line,
+    if (!seen.insert(name).second || lint_.doubtful_files.count(name) != 0) continue;
+    add(line, "screen-file",
         format("%s: screen file %s is missing: no %s.ANS, %s.AVT or %s.ASC in %s", owner.c_str(),
                name.c_str(), name.c_str(), name.c_str(), name.c_str(), dir.c_str()));
   }
@@ -307,7 +342,7 @@ void Checker::check_links() {
     for (int d = 0; d < 4; ++d) {
       const int target = script.options[i].goto_option[d];
       if (target == 0 || (target >= 1 && target <= count)) continue;
-      add(option_line(i + 1, goto_keywords[d]),
+      add(option_line(i + 1, goto_keywords[d]), "link",
           format("option %zu: %s %d is not an option number (1 to %d), so %s does nothing here",
                  i + 1, goto_keywords[d], target, count, key_names[d]));
     }
@@ -316,9 +351,9 @@ void Checker::check_links() {
   const int line = last_line("startmenu");
   if (line != 0 && (start < 1 || start > count)) {
     if (count == 0)
-      add(line, format("startmenu %d, but the script has no options", start));
+      add(line, "link", format("startmenu %d, but the script has no options", start));
     else
-      add(line, format("startmenu %d is not an option number (1 to %d), so the menu starts on "
+      add(line, "link", format("startmenu %d is not an option number (1 to %d), so the menu starts on "
                        "option 1",
                        start, count));
   }
@@ -336,14 +371,14 @@ void Checker::check_keys() {
     const int line = option_line(j + 1, "hotkey");
     for (size_t i = 0; i < j; ++i) {
       if (keys_equal(options[i].hotkey, key)) {
-        add(line, format("option %zu: hotkey %s is already the hotkey of option %zu, which is "
+        add(line, "key", format("option %zu: hotkey %s is already the hotkey of option %zu, which is "
                          "found first: this option never gets it",
                          j + 1, key_name(key).c_str(), i + 1));
         break;
       }
     }
     if (const char* use = navigation_use(key, numeric))
-      add(line, format("option %zu: hotkey %s takes that key away from %s", j + 1,
+      add(line, "key", format("option %zu: hotkey %s takes that key away from %s", j + 1,
                        key_name(key).c_str(), use));
   }
 
@@ -354,7 +389,7 @@ void Checker::check_keys() {
     bool shadowed = false;
     for (size_t i = 0; i < options.size() && !shadowed; ++i) {
       if (keys_equal(options[i].hotkey, key)) {
-        add(line, format("global key %s is the hotkey of option %zu, which is taken first: the "
+        add(line, "key", format("global key %s is the hotkey of option %zu, which is taken first: the "
                          "global key is never used",
                          key_name(key).c_str(), i + 1));
         shadowed = true;
@@ -362,7 +397,7 @@ void Checker::check_keys() {
     }
     if (shadowed) continue;
     if (const char* use = navigation_use(key, numeric))
-      add(line, format("global key %s takes that key away from %s", key_name(key).c_str(), use));
+      add(line, "key", format("global key %s takes that key away from %s", key_name(key).c_str(), use));
   }
 }
 
@@ -379,6 +414,12 @@ void Checker::check_layout() {
     host_.end();
     host_.host_get_cursor(e_.cursor_x, e_.cursor_y);
     report_files(t, last_line("show"), "show");
+    if (t.missing_files.empty()) {
+      art_.assign(player_.screen.video_buffer,
+                  player_.screen.video_buffer + sizeof player_.screen.video_buffer);
+      art_name_ = *s.show_file;
+      check_screen_file(*s.show_file, last_line("show"));
+    }
   }
   if (s.print_start) {
     const int line = last_line("printstart");
@@ -418,7 +459,7 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
 
     if (!same_places(d.normal, normal_b) || !same_places(d.highlighted, highlighted_b)) {
       d.floating = true;
-      add(line, who +
+      add(line, "place", who +
                     ": the text does not start at a place of its own (%x,y%), so it is drawn "
                     "wherever the cursor was, and its highlighted form does not cover its "
                     "normal form");
@@ -431,16 +472,18 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       const char* forms = in_normal == nullptr        ? "the highlighted form"
                           : in_highlighted == nullptr ? "the normal form"
                                                       : "both forms";
-      add(line, format("%s: in %s, column %d of row %d keeps the colour of whatever was drawn "
+      add(line, "colour", format("%s: in %s, column %d of row %d keeps the colour of whatever was drawn "
                        "before it: the text sets no colour of its own there",
                        who.c_str(), forms, c->x, c->y));
     } else if (looks_same(d.normal, d.highlighted)) {
-      add(line, who +
+      add(line, "light-bar", who +
                     ": the highlighted form looks exactly like the normal form, so the light "
                     "bar does not show (a colour pair @normal,highlighted@ makes one)");
     }
     report_edge(d.normal, line, who + ": the text");
     if (o.help) report_edge(d.help, help_line, who + ": the help text");
+    if (!check_art(d.normal, line, who, true)) check_art(d.highlighted, line, who + "'s light bar", false);
+    if (o.help) check_art(d.help, help_line, who + "'s help text", true);
 
     d.normal_cells = places(d.normal);
     d.highlighted_cells = places(d.highlighted);
@@ -448,6 +491,9 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
     d.cells.insert(d.highlighted_cells.begin(), d.highlighted_cells.end());
     d.help_cells = places(d.help);
   }
+
+  drawings_floating_.clear();
+  for (const OptionDrawing& d : drawings) drawings_floating_.push_back(d.floating);
 
   // Options drawn over one another.
   for (size_t j = 0; j < drawings.size(); ++j) {
@@ -457,7 +503,7 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       const auto hit = std::find_if(drawings[j].cells.begin(), drawings[j].cells.end(),
                                     [&](int c) { return drawings[i].cells.count(c) != 0; });
       if (hit == drawings[j].cells.end()) continue;
-      add(option_line(j + 1, "menu"), format("option %zu overlaps option %zu at column %d, row %d",
+      add(option_line(j + 1, "menu"), "overlap", format("option %zu overlaps option %zu at column %d, row %d",
                                              j + 1, i + 1, column_of(*hit), row_of(*hit)));
       break;
     }
@@ -473,7 +519,7 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       if (hit == drawings[i].help_cells.end()) continue;
       const std::string over =
           i == j ? std::string("the option's own text") : format("option %zu", j + 1);
-      add(option_line(i + 1, "help"),
+      add(option_line(i + 1, "help"), "overlap",
           format("option %zu: the help text is drawn over %s at column %d, row %d", i + 1,
                  over.c_str(), column_of(*hit), row_of(*hit)));
       break;
@@ -482,6 +528,7 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
 
   // What a light-bar move leaves standing: from option a to option b the menu draws a's normal
   // form, then b's highlighted form and b's help; whatever of a's help none of them covers stays.
+  std::map<std::pair<size_t, size_t>, std::set<int>> tails;
   for (size_t b = 0; b < drawings.size(); ++b) {
     if (drawings[b].floating) continue;
     for (size_t a = 0; a < drawings.size(); ++a) {
@@ -492,15 +539,78 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
             drawings[b].help_cells.count(c) == 0)
           left.insert(c);
       }
-      if (left.empty()) continue;
-      const int line =
-          script.options[b].help ? option_line(b + 1, "help") : option_line(b + 1, "menu");
-      add(line, format("option %zu: when the light bar moves here from option %zu, %zu cells of "
-                       "option %zu's help text stay on the screen (the first at column %d, row %d)",
-                       b + 1, a + 1, left.size(), a + 1, column_of(*left.begin()),
-                       row_of(*left.begin())));
-      break;
+      if (!left.empty()) tails[{a, b}] = std::move(left);
     }
+  }
+  report_help_tails(tails);
+}
+
+void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int>>& tails) {
+  // One help text of another width shows with every other option; name the one line to change:
+  // the help text that leaves a tail with the most options (too wide), or the option that most
+  // help texts leave a tail with (its own help too narrow, or none). On a tie, the narrower.
+  const Script& script = e_.script;
+  while (!tails.empty()) {
+    std::map<size_t, std::vector<size_t>> from;  // a -> the options b it leaves a tail with
+    std::map<size_t, std::vector<size_t>> into;  // b -> the options a that leave one with it
+    for (const auto& [edge, cells] : tails) {
+      from[edge.first].push_back(edge.second);
+      into[edge.second].push_back(edge.first);
+    }
+    size_t best_from = 0, best_into = 0, wide = 0, narrow = 0;
+    for (const auto& [a, bs] : from)
+      if (bs.size() > best_from) best_from = bs.size(), wide = a;
+    for (const auto& [b, as] : into)
+      if (as.size() > best_into) best_into = as.size(), narrow = b;
+
+    if (best_from > best_into) {
+      const std::vector<size_t>& bs = from[wide];
+      size_t most = 0;
+      const std::set<int>* first = nullptr;
+      for (size_t b : bs) {
+        const std::set<int>& cells = tails[{wide, b}];
+        if (cells.size() > most) most = cells.size(), first = &cells;
+      }
+      const size_t others = static_cast<size_t>(
+          std::count_if(drawings_floating_.begin(), drawings_floating_.end(),
+                        [](bool f) { return !f; })) - 1;
+      const std::string whom = bs.size() == others ? std::string("any other option")
+                                                   : option_list(bs, "or");
+      add(option_line(wide + 1, "help"), "help-width",
+          format("option %zu: the help text is wider than what %s draws there: when the light "
+                 "bar moves on to %s, up to %s of this help text stay on the screen (the first at "
+                 "column %d, row %d)",
+                 wide + 1, bs.size() == 1 ? "that option" : "those options", whom.c_str(),
+                 cells_text(most).c_str(), column_of(*first->begin()), row_of(*first->begin())));
+      for (size_t b : bs) tails.erase({wide, b});
+      continue;
+    }
+    const std::vector<size_t>& as = into[narrow];
+    const int line = script.options[narrow].help ? option_line(narrow + 1, "help")
+                                                 : option_line(narrow + 1, "menu");
+    if (as.size() == 1) {
+      const std::set<int>& cells = tails[{as[0], narrow}];
+      add(line, "help-width",
+          format("option %zu: when the light bar moves here from option %zu, %s of option %zu's "
+                 "help text stay on the screen (the first at column %d, row %d)",
+                 narrow + 1, as[0] + 1, cells_text(cells.size()).c_str(), as[0] + 1,
+                 column_of(*cells.begin()), row_of(*cells.begin())));
+    } else {
+      size_t most = 0;
+      const std::set<int>* first = nullptr;
+      for (size_t a : as) {
+        const std::set<int>& cells = tails[{a, narrow}];
+        if (cells.size() > most) most = cells.size(), first = &cells;
+      }
+      add(line, "help-width",
+          format("option %zu: when the light bar moves here from %s, up to %s of their help "
+                 "texts stay on the screen (the first at column %d, row %d): %s",
+                 narrow + 1, option_list(as, "or").c_str(), cells_text(most).c_str(),
+                 column_of(*first->begin()), row_of(*first->begin()),
+                 script.options[narrow].help ? "this help text is narrower than theirs"
+                                             : "this option has no help text to cover them"));
+    }
+    for (size_t a : as) tails.erase({a, narrow});
   }
 }
 
@@ -524,6 +634,7 @@ void Checker::check_tasks_and_ends() {
     park_cursor(e_);
     const int line = task_line(t + 1);
     report_edge(trace, line, format("task %zu: the text", t + 1));
+    check_art(trace, line, format("task %zu", t + 1), true);
     report_files(trace, line, format("task %zu", t + 1));
   }
   if (s.print_end) {
@@ -543,9 +654,9 @@ void Checker::check_settings() {
                                       [](const Task& t) { return t.wait == 0; });
     if (all_zero) {
       if (script.tasks.size() == 1)
-        add(task_line(1), "task 1 waits 0 ticks: it is drawn again and again without a pause");
+        add(task_line(1), "task", "task 1 waits 0 ticks: it is drawn again and again without a pause");
       else
-        add(task_line(1), format("all %zu tasks wait 0 ticks: they are drawn over each other "
+        add(task_line(1), "task", format("all %zu tasks wait 0 ticks: they are drawn over each other "
                                  "again and again without a pause",
                                  script.tasks.size()));
     }
@@ -558,35 +669,192 @@ void Checker::check_settings() {
         break;
       }
     }
-    add(line, "static has no effect: the script has no options");
+    add(line, "setting", "static has no effect: the script has no options");
   }
 }
 
-CheckResult Checker::run(std::vector<std::string>& out) {
+bool Checker::read_bytes() {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_dos_file(path_.c_str(), "rb"),
+                                                    &std::fclose);
+  if (!f) return false;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes_.append(buffer, n);
+  return !std::ferror(f.get());
+}
+
+void Checker::find_more_load_errors(int first_line) {
+  // Read the script again with each refused line left out (a refused "menu" or "task" line
+  // still opens its block, so the lines under it stay where they belong), as far as lines are
+  // named; the reader's numbering is kept by writing its pieces as lines of their own.
+  std::vector<ReaderLine> lines = reader_lines(bytes_);
+  char name[] = "/tmp/vsccheck-XXXXXX";
+  const int fd = mkstemp(name);
+  if (fd < 0) return;
+  close(fd);
+  int line = first_line;
+  for (int round = 0; round < 20 && line > 0 && line <= static_cast<int>(lines.size()); ++round) {
+    std::string& text = lines[static_cast<size_t>(line) - 1].text;
+    size_t p = text.find_first_not_of(" \t");
+    size_t letters = 0;
+    while (p != std::string::npos && p + letters < text.size() &&
+           std::isalpha(static_cast<unsigned char>(text[p + letters])))
+      ++letters;
+    const KeywordRow* row =
+        p == std::string::npos ? nullptr : lookup_keyword(text.c_str() + p, letters);
+    text = row == nullptr ? "" : std::strcmp(row->name, "menu") == 0 ? "menu \"\""
+                               : std::strcmp(row->name, "task") == 0 ? "task \"\""
+                                                                     : "";
+    std::string rebuilt;
+    for (const ReaderLine& l : lines) rebuilt += l.text + "\n";
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) break;
+    std::fwrite(rebuilt.data(), 1, rebuilt.size(), f);
+    std::fclose(f);
+    if (load_script(e_, name)) break;
+    const int next = error_line(e_.error_text);
+    if (next <= line) break;  // no line to point at, or the same again
+    findings_.push_back({path_, next, 0, Severity::error, "load", e_.error_text});
+    explain_load_error(lint_context(), bytes_, next, findings_);
+    line = next;
+  }
+  std::remove(name);
+}
+
+LintContext Checker::lint_context() {
+  LintContext c;
+  c.file = path_;
+  c.engine = &e_;
+  c.known_macro = [this](const std::string& name) {
+    if (names_equal(name.c_str(), "INFO") || names_equal(name.c_str(), "VDL")) return true;
+    for (int i = 0; i < proboard_variable_count(); ++i)
+      if (names_equal(name.c_str(), proboard_variable_name(i))) return true;
+    char value[256];
+    return host_.expand_variable(name.c_str(), value, 255) != 0;
+  };
+  return c;
+}
+
+bool Checker::check_art(const TextTrace& t, int line, const std::string& who, bool colours) {
+  if (art_.empty()) return false;
+  static const char* const colour_names[8] = {"black", "blue",    "green", "cyan",
+                                              "red",   "magenta", "brown", "light grey"};
+  int hits = 0;
+  std::string what;
+  int x = 0, y = 0;
+  std::set<int> seen;
+  for (const DrawnCell& c : t.cells) {
+    if (!seen.insert(cell_index(c)).second) continue;
+    const uint8_t art_char = art_[static_cast<size_t>(screen_offset(c.x, c.y))];
+    const uint8_t art_attr = art_[static_cast<size_t>(screen_offset(c.x, c.y)) + 1];
+    const bool blank = art_char == 0 || art_char == ' ' || art_char == 255;
+    std::string erased;
+    if (!blank && c.character != art_char)
+      erased = "its " + shown(std::string(1, static_cast<char>(art_char))) + " is erased";
+    else if (colours && (art_attr & 0x70) != 0 && (c.attribute & 0x70) != (art_attr & 0x70))
+      erased = std::string("its ") + colour_names[(art_attr >> 4) & 7] + " background turns " +
+               colour_names[(c.attribute >> 4) & 7];
+    if (erased.empty()) continue;
+    if (hits++ == 0) {
+      what = erased;
+      x = c.x;
+      y = c.y;
+    }
+  }
+  if (hits == 0) return false;
+  add(line, "art",
+      format("%s is drawn over the art of screen file %s at column %d, row %d: %s (%s in all)",
+             who.c_str(), art_name_.c_str(), x, y, what.c_str(),
+             cells_text(static_cast<size_t>(hits)).c_str()));
+  return true;
+}
+
+void Checker::check_screen_file(const std::string& name, int line) {
+  const std::string path = find_screen_file(player_.script_dir, name);
+  ScreenFileScroll scroll;
+  if (path.empty() || !scan_screen_file(path, scroll)) return;
+  const std::string file = path.substr(path.find_last_of('/') + 1);
+  if (scroll.full_row_breaks > 0)
+    add(line, "screen-file",
+        format("screen file %s: its line %d ends right after a full 80-column row, which the "
+               "player draws as one more, blank row (%d such lines): end full rows without a line "
+               "end, or make them 79 wide",
+               file.c_str(), scroll.first_break_line, scroll.full_row_breaks));
+  else if (scroll.scrolls > 0)
+    add(line, "screen-file",
+        format("screen file %s scrolls the screen up by %d %s (first at its line %d): the art "
+               "reaches past row 25, so its top rows are lost",
+               file.c_str(), scroll.scrolls, scroll.scrolls == 1 ? "row" : "rows",
+               scroll.first_scroll_line));
+}
+
+void Checker::check_places() {
+  const ScriptSettings& s = e_.script.settings;
+  const int slice = last_line("timeslice");
+  if (slice != 0 && s.timeslice == 0)
+    add(slice, "setting",
+        "timeslice 0: the menu never gives the processor back while it waits, so every waiting "
+        "caller keeps a processor core busy; leave it out (1, the default) or give a number");
+  const std::string dir = directory_of(path_);
+  const bool uses_screen_files = s.show_file.has_value() || bytes_.find('~') != std::string::npos;
+  if (dir.size() > player_script_dir_capacity && std::getenv("VDPLAY_ANSI") == nullptr &&
+      uses_screen_files)
+    add(0, "path",
+        format("the script's directory is %zu characters long, but vdplay keeps only %zu of it, so "
+               "vdplay does not find the screen files there: use a shorter path or set VDPLAY_ANSI",
+               dir.size(), player_script_dir_capacity));
+}
+
+ScriptReport Checker::run() {
   set_script_names(e_, path_);
   player_.script_dir = directory_of(path_);
+  const bool readable = read_bytes();
   LineLog log{&e_.script, {}};
-  if (!load_script_observed(e_, path_.c_str(), note_line, &log)) {
-    out.push_back(path_ + ": " + e_.error_text);
-    return check_error;
+  const bool loaded = load_script_observed(e_, path_.c_str(), note_line, &log);
+  const std::string error_text = e_.error_text;
+  std::vector<Finding> lint_findings;
+  if (readable) lint_ = lint_script(lint_context(), bytes_, lint_findings);
+
+  if (!loaded) {
+    const int line = error_line(error_text);
+    findings_.push_back({path_, line, 0, Severity::error, "load", error_text});
+    if (readable) {
+      explain_load_error(lint_context(), bytes_, line, findings_);
+      find_more_load_errors(line);
+    }
+    // A long line that stops the load is explained there already.
+    std::erase_if(lint_findings, [](const Finding& f) { return f.check == "long-line"; });
+  } else {
+    lines_ = std::move(log.lines);
+    check_links();
+    check_keys();
+    check_layout();
+    check_settings();
+    check_places();
   }
-  lines_ = std::move(log.lines);
+  findings_.insert(findings_.end(), lint_findings.begin(), lint_findings.end());
 
-  check_links();
-  check_keys();
-  check_layout();
-  check_settings();
-
+  std::erase_if(findings_, [&](const Finding& f) {
+    return f.severity != Severity::error &&
+           (options_.allowed.count(f.check) != 0 || lint_.allowed.count(f.check) != 0);
+  });
   std::stable_sort(findings_.begin(), findings_.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  for (const Finding& f : findings_)
-    out.push_back(path_ + ":" + std::to_string(f.line) + ": warning: " + f.text);
-  return findings_.empty() ? check_clean : check_warnings;
+
+  ScriptReport report;
+  report.result = !loaded ? check_error : findings_.empty() ? check_clean : check_warnings;
+  report.findings = std::move(findings_);
+  return report;
 }
 
 }  // namespace
 
+ScriptReport analyse_script(const std::string& path, const CheckOptions& options) {
+  auto checker = std::make_unique<Checker>(path, options);  // the player's screen is large
+  return checker->run();
+}
+
 CheckResult check_script(const std::string& path, std::vector<std::string>& out) {
-  auto checker = std::make_unique<Checker>(path);  // the player's screen and queues are large
-  return checker->run(out);
+  const ScriptReport report = analyse_script(path);
+  for (const Finding& f : report.findings) out.push_back(finding_text(f));
+  return report.result;
 }

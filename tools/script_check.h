@@ -1,10 +1,14 @@
 // vsccheck's checks: a script loaded with the engine's reader, then looked over for the mistakes a
 // sysop otherwise meets only when a caller does (links and keys that lead nowhere, a drawn layout
-// that overlaps, wraps or leaves text behind, missing screen files, tasks without pauses).
+// that overlaps, wraps or leaves text behind, missing screen files, tasks without pauses), and its
+// lines looked over for what the reader and the renderer take otherwise than it looks.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
+
+#include "tools/finding.h"
 
 // Outcome of checking one script; higher is worse, so the worst of several files is their max.
 enum CheckResult : int {
@@ -13,9 +17,21 @@ enum CheckResult : int {
   check_error = 2,     // the reader refused it
 };
 
-// Checks the script file at path (a host path, opened by its DOS name as the player would). On a
-// load error appends "PATH: " and the reader's message, exactly as the player shows it; otherwise
-// appends one "PATH:LINE: warning: ..." line per finding, in line order. Screen files are looked
-// for where vdplay would look when started with the script's directory (VDPLAY_ANSI honoured);
-// variables take vdplay's demonstration values. Never throws for a script's content.
+struct CheckOptions {
+  std::set<std::string> allowed;  // warning classes not to report (see check_classes)
+};
+
+struct ScriptReport {
+  CheckResult result = check_clean;
+  std::vector<Finding> findings;  // in line order; a load error first comes with its notes
+};
+
+// Checks the script file at path (a host path, opened by its DOS name as the player would). A
+// load error gives the reader's message exactly, as the player shows it, with notes that explain
+// it; the lines are still looked over and later load errors are reported too. Screen files are
+// looked for where vdplay would look when started with the script's directory (VDPLAY_ANSI
+// honoured); variables take vdplay's demonstration values. Never throws for a script's content.
+ScriptReport analyse_script(const std::string& path, const CheckOptions& options = {});
+
+// analyse_script, written as text lines (finding_text) into out.
 CheckResult check_script(const std::string& path, std::vector<std::string>& out);

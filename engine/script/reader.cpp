@@ -1,5 +1,6 @@
 #include "engine/script/reader.h"
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -538,6 +539,27 @@ KeyCode parse_key(const char* text) {
   if (text[0] == '#' && is_digit(static_cast<unsigned char>(text[1])))
     return static_cast<KeyCode>(parse_number(text + 1));
   return static_cast<uint8_t>(text[0]);
+}
+
+int keyword_row_count() {
+  return static_cast<int>(sizeof keyword_table / sizeof keyword_table[0]);
+}
+
+const KeywordRow& keyword_row(int index) {
+  static const auto rows = [] {
+    std::array<KeywordRow, sizeof keyword_table / sizeof keyword_table[0]> r{};
+    for (size_t i = 0; i < r.size(); ++i)
+      r[i] = {keyword_table[i].name, keyword_table[i].min_parameters,
+              keyword_table[i].max_parameters, keyword_table[i].quoted};
+    return r;
+  }();
+  return rows[static_cast<size_t>(index)];
+}
+
+const KeywordRow* lookup_keyword(const char* word, size_t length) {
+  if (length > max_word_letters) length = max_word_letters;
+  const KeywordEntry* row = find_keyword(word, length);
+  return row == nullptr ? nullptr : &keyword_row(row->number - 1);
 }
 
 bool report_error(Engine& e, const char* message, int line) {

@@ -1,6 +1,7 @@
 // Reading a VSC script file into the engine's script, with exact error messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,22 @@ int16_t parse_number(const char* text);
 // The key a parameter names: "#" and digits give that number (16 bits), else the first byte,
 // 0 for an empty text.
 KeyCode parse_key(const char* text);
+
+// One row of the keyword table, as tools that explain a script see it.
+struct KeywordRow {
+  const char* name;    // as the table spells it, lower case
+  int min_parameters;
+  int max_parameters;
+  bool quoted;  // exactly one text in double quotes
+};
+
+// The number of keyword rows (36) and row index (0-based, lookup order).
+int keyword_row_count();
+const KeywordRow& keyword_row(int index);
+
+// The row that a line's keyword word of length letters selects, as the reader looks it up: an
+// exact name, else the longest name that starts the word; nullptr when none fits.
+const KeywordRow* lookup_keyword(const char* word, size_t length);
 
 // Formats error_text for message (with " in line N" when line is not 0); always false.
 bool report_error(Engine& e, const char* message, int line);

@@ -1,0 +1,154 @@
+#include "tools/cp437_convert.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/pc/cp437.h"
+
+namespace {
+
+constexpr size_t max_refusals = 100;
+
+void append_utf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+// Decodes the UTF-8 sequence at in[i]; its length, or 0 when it is not well-formed.
+size_t decode(const std::string& in, size_t i, char32_t& u) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(in[k]); };
+  const uint8_t c = b(i);
+  size_t n;
+  if (c < 0x80) {
+    u = c;
+    return 1;
+  } else if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    u = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    u = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    u = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > in.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    u = (u << 6) | (b(i + k) & 0x3F);
+  }
+  if ((n == 3 && u < 0x800) || (n == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
+      (u >= 0xD800 && u <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+bool read_file(const std::string& path, std::string& bytes) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return false;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes.append(buffer, n);
+  return !std::ferror(f.get());
+}
+
+}  // namespace
+
+bool utf8_to_cp437(const std::string& in, std::string& out, std::vector<ConvertRefusal>& refusals) {
+  out.clear();
+  size_t i = in.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  int line = 1;
+  int column = 1;
+  while (i < in.size()) {
+    char32_t u = 0;
+    const size_t n = decode(in, i, u);
+    if (n == 0) {
+      if (refusals.size() < max_refusals) {
+        char text[96];
+        std::snprintf(text, sizeof text,
+                      "the byte 0x%02X is not UTF-8: is the file code page 437 already?",
+                      static_cast<uint8_t>(in[i]));
+        refusals.push_back({line, column, text});
+      }
+      ++i;
+      ++column;
+      continue;
+    }
+    const int c = u < 0x80 ? static_cast<int>(u) : cp437_from_unicode(u);
+    if (c < 0) {
+      if (refusals.size() < max_refusals) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s (U+%04X) has no form in code page 437",
+                      in.substr(i, n).c_str(), static_cast<unsigned>(u));
+        refusals.push_back({line, column, text});
+      }
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += n;
+    ++column;
+    if (u == '\n') {
+      ++line;
+      column = 1;
+    }
+  }
+  return refusals.empty();
+}
+
+std::string cp437_to_utf8(const std::string& in) {
+  std::string out;
+  out.reserve(in.size());
+  for (char c : in) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    append_utf8(out, b < 0x80 ? char32_t{b} : char32_t{cp437_unicode[b]});
+  }
+  return out;
+}
+
+int convert_file(bool to_cp437, const std::string& in, const std::string& out,
+                 std::vector<std::string>& messages) {
+  std::string bytes;
+  if (!read_file(in, bytes)) {
+    messages.push_back(in + ": cannot be read");
+    return 2;
+  }
+  std::string converted;
+  if (to_cp437) {
+    std::vector<ConvertRefusal> refusals;
+    if (!utf8_to_cp437(bytes, converted, refusals)) {
+      for (const ConvertRefusal& r : refusals)
+        messages.push_back(in + ":" + std::to_string(r.line) + ":" + std::to_string(r.column) +
+                           ": " + r.message);
+      messages.push_back(out + ": not written");
+      return 2;
+    }
+  } else {
+    converted = cp437_to_utf8(bytes);
+  }
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  if (f == nullptr) {
+    messages.push_back(out + ": cannot be written");
+    return 2;
+  }
+  const bool written = std::fwrite(converted.data(), 1, converted.size(), f) == converted.size();
+  if (std::fclose(f) != 0 || !written) {
+    messages.push_back(out + ": cannot be written");
+    std::remove(out.c_str());
+    return 2;
+  }
+  return 0;
+}

@@ -1,0 +1,29 @@
+// Scripts between UTF-8 editors and code page 437, the character set the menu reads: every
+// character the code page has converts, anything else is refused with its place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A character that cannot be converted, at its line and column (1-based, columns counted in
+// characters of the input).
+struct ConvertRefusal {
+  int line = 0;
+  int column = 0;
+  std::string message;
+};
+
+// UTF-8 text (a byte-order mark at the start is dropped) to code page 437 bytes. ASCII, control
+// characters included, stays as it is. Answers false, with every refusal (at most 100) in
+// refusals, when a character has no code page 437 form or the input is not UTF-8.
+bool utf8_to_cp437(const std::string& in, std::string& out, std::vector<ConvertRefusal>& refusals);
+
+// Code page 437 bytes to UTF-8: bytes below 128 as they are, the others as the characters the
+// code page shows for them.
+std::string cp437_to_utf8(const std::string& in);
+
+// Converts the file in to the file out (both host paths). Writes out only when every character
+// converts; otherwise out is neither created nor changed. Messages ("IN:LINE:COLUMN: ...") go to
+// messages. Answers 0 on success, 2 on refusal or a file that cannot be read or written.
+int convert_file(bool to_cp437, const std::string& in, const std::string& out,
+                 std::vector<std::string>& messages);

@@ -1,0 +1,79 @@
+#include "tools/screen_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "engine/script/dos_path.h"
+#include "platform/pc/emulator.h"
+
+namespace {
+
+// Bytes the interpreter draws as characters in its normal state.
+bool drawn(uint8_t b) {
+  switch (b) {
+    case 0:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+    case 13:
+    case 22:
+    case 25:
+    case 27:
+      return false;
+  }
+  return true;
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+}  // namespace
+
+std::string find_screen_file(const std::string& script_dir, const std::string& name) {
+  const char* art = std::getenv("VDPLAY_ANSI");
+  std::string dir = art != nullptr ? art : script_dir;
+  if (art != nullptr && !dir.empty() && dir.back() != '\\') dir += '\\';
+  for (const char* extension : {".ANS", ".AVT", ".ASC"}) {
+    const std::string path = resolve_dos_path(dir + name + extension);
+    File f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (f) return path;
+  }
+  return "";
+}
+
+bool scan_screen_file(const std::string& path, ScreenFileScroll& out) {
+  File f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return false;
+  auto screen = std::make_unique<Screen>();
+  TerminalState t;
+  int line = 1;
+  // After a character in column 80 the cursor is already on the next row; a line end that
+  // follows before anything else moves it on once more, leaving a blank row.
+  bool after_full_row = false;
+  int16_t wrap_y = 0;
+  for (int c; (c = std::fgetc(f.get())) != EOF && c != 26;) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (t.state == term_parse_normal) {
+      if (t.y >= screen_rows && (b == 10 || (drawn(b) && t.x >= screen_columns)) &&
+          out.scrolls++ == 0)
+        out.first_scroll_line = line;
+      if (b == 10 && after_full_row && t.x == 1 && t.y == wrap_y && out.full_row_breaks++ == 0)
+        out.first_break_line = line;
+      if (drawn(b)) {
+        after_full_row = t.x == screen_columns;
+        wrap_y = static_cast<int16_t>(t.y < screen_rows ? t.y + 1 : t.y);
+      }
+      if (b == 10) after_full_row = false;
+    } else if (t.state == term_parse_avatar_repeat && t.avatar_argument_count == 1) {
+      // The count of a repeat: the run scrolls when it reaches past the last cell.
+      const long room =
+          static_cast<long>(screen_rows - t.y) * screen_columns + (screen_columns - t.x);
+      if (b > room && out.scrolls++ == 0) out.first_scroll_line = line;
+      after_full_row = false;
+    }
+    term_feed(*screen, t, b);
+    if (b == 10) ++line;
+  }
+  return true;
+}

@@ -1,0 +1,866 @@
+#include "tools/script_lint.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/runtime/renderer.h"
+#include "engine/script/engine.h"
+#include "engine/script/reader.h"
+#include "engine/script/script.h"
+#include "platform/pc/cp437.h"
+
+namespace {
+
+constexpr unsigned char escape_byte = 0xF8;
+constexpr unsigned char clear_code = 252;
+constexpr unsigned char log_off_code = 253;
+constexpr const char* delimited_codes = "@%&^~$_";
+
+bool is_blank(unsigned char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_letter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_word_char(unsigned char c) {
+  return is_letter(c) || is_digit(c) || c >= 0x80;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(fold_case(static_cast<uint8_t>(c)));
+  return s;
+}
+
+std::string without_blanks(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (!is_blank(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+std::string trimmed(const std::string& s) {
+  size_t a = 0;
+  size_t b = s.size();
+  while (a < b && is_blank(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && is_blank(static_cast<unsigned char>(s[b - 1]))) --b;
+  return s.substr(a, b - a);
+}
+
+// Blanks between two other characters: a body that reads like words rather than a name.
+bool looks_like_prose(const std::string& body) {
+  const std::string t = trimmed(body);
+  return std::any_of(t.begin(), t.end(), [](char c) { return is_blank(static_cast<uint8_t>(c)); });
+}
+
+// [blanks] [sign] digits [blanks]
+bool is_number_text(const std::string& s) {
+  const std::string t = trimmed(s);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i)
+    if (!is_digit(static_cast<uint8_t>(t[i]))) return false;
+  return true;
+}
+
+// Edit distance without regard to letter case, for "did you mean".
+size_t distance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = fold_case(static_cast<uint8_t>(a[i - 1])) ==
+                        fold_case(static_cast<uint8_t>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The closest of names to word, when it is close enough to be a slip of the keyboard.
+std::string nearest(const std::string& word, const std::vector<std::string>& names) {
+  std::string best;
+  size_t best_distance = std::max<size_t>(1, std::min<size_t>(3, word.size() / 3));
+  for (const std::string& n : names) {
+    const size_t d = distance(word, n);
+    if (d <= best_distance && (best.empty() || d < best_distance)) {
+      best = n;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+const std::vector<std::string>& colour_names() {
+  static const std::vector<std::string> names = {
+      "BLACK",    "BLUE",      "GREEN",      "CYAN",        "RED",       "MAGENTA",
+      "BROWN",    "LIGHTGRAY", "DARKGRAY",   "LIGHTBLUE",   "LIGHTGREEN", "LIGHTCYAN",
+      "LIGHTRED", "LIGHTMAGENTA", "YELLOW",  "WHITE",       "SCHWARZ",   "BLAU",
+      "GRUEN",    "TUERKIS",   "ROT",        "VIOLETT",     "BRAUN",     "HELLGRAU",
+      "DUNKELGRAU", "HELLBLAU", "HELLGRUEN", "HELLTUERKIS", "HELLROT",   "HELLVIOLETT",
+      "GELB",     "WEISS",     "BLINK"};
+  return names;
+}
+
+std::vector<std::string> keyword_names() {
+  std::vector<std::string> names;
+  for (int i = 0; i < keyword_row_count(); ++i) names.push_back(keyword_row(i).name);
+  return names;
+}
+
+bool has_utf8_bom(const std::string& bytes) {
+  return bytes.size() >= 3 && static_cast<uint8_t>(bytes[0]) == 0xEF &&
+         static_cast<uint8_t>(bytes[1]) == 0xBB && static_cast<uint8_t>(bytes[2]) == 0xBF;
+}
+
+// Length of the well-formed UTF-8 multi-byte sequence at s[i], or 0.
+size_t utf8_sequence(const std::string& s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t c = b(i);
+  size_t n = 0;
+  uint32_t u = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    u = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    u = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    u = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+    u = (u << 6) | (b(i + k) & 0x3F);
+  }
+  if ((n == 3 && u < 0x800) || (n == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
+      (u >= 0xD800 && u <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+// One parameter as written: the text the reader makes of it, and the column of each of its bytes.
+struct RawParameter {
+  std::string text;
+  std::vector<int> columns;
+  bool quoted = false;
+};
+
+// The parameters of a line from byte start on, split by the reader's rules, with columns. rest is
+// where a quoted keyword's text ended (the index after its closing quote), or npos.
+struct RawParameters {
+  std::vector<RawParameter> items;
+  size_t rest = std::string::npos;
+  bool complete = false;  // split to the end without an error
+};
+
+RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword) {
+  RawParameters out;
+  const size_t end = line.size();
+  size_t p = start;
+  auto skip_blanks = [&] {
+    while (p < end && is_blank(static_cast<uint8_t>(line[p]))) ++p;
+  };
+  skip_blanks();
+  if (p == end || line[p] == ';') {
+    out.complete = true;
+    return out;
+  }
+  for (;;) {
+    if (out.items.size() == ParameterList::max_parameters) return out;
+    RawParameter r;
+    if (line[p] == '"') {
+      ++p;
+      for (;;) {
+        if (p == end) return out;
+        if (line[p] == '"') break;
+        if (static_cast<uint8_t>(line[p]) == escape_byte && p + 1 < end) ++p;
+        r.text += line[p];
+        r.columns.push_back(static_cast<int>(p) + 1);
+        ++p;
+      }
+      ++p;
+      r.quoted = true;
+    } else {
+      size_t kept = 0;
+      while (p < end && line[p] != ',' && line[p] != ';') {
+        if (static_cast<uint8_t>(line[p]) == escape_byte && p + 1 < end) {
+          r.text += line[p + 1];
+          r.columns.push_back(static_cast<int>(p) + 2);
+          p += 2;
+          kept = r.text.size();
+        } else {
+          r.text += line[p];
+          r.columns.push_back(static_cast<int>(p) + 1);
+          ++p;
+        }
+      }
+      while (r.text.size() > kept && is_blank(static_cast<uint8_t>(r.text.back()))) {
+        r.text.pop_back();
+        r.columns.pop_back();
+      }
+    }
+    const bool quoted = r.quoted;
+    out.items.push_back(std::move(r));
+    if (quoted_keyword && out.items.size() == 1 && quoted) {
+      out.rest = p;
+      out.complete = true;
+      return out;
+    }
+    skip_blanks();
+    if (p < end && line[p] == ',') {
+      ++p;
+      skip_blanks();
+      continue;
+    }
+    out.complete = p == end || line[p] == ';';
+    return out;
+  }
+}
+
+// Which text a rendered parameter is, for the words of a finding.
+enum class TextKind { option, help, task, print_start, print_end };
+
+class LineLint {
+ public:
+  LineLint(const LintContext& c, std::vector<Finding>& out) : c_(c), out_(out) {}
+
+  void line(const ReaderLine& l);
+  LintResult result;
+
+ private:
+  void add(int column, const char* check, std::string message) {
+    out_.push_back({c_.file, line_, column, Severity::warning, check, std::move(message)});
+  }
+  void allow_directive(const std::string& comment);
+  void check_escapes(const std::string& line, size_t start, bool quoted_keyword);
+  void check_after_quote(const std::string& line, const RawParameters& ps, const char* keyword);
+  void check_number(const char* keyword, const RawParameter& p, int count);
+  void check_key(const char* keyword, const RawParameter& p);
+  void check_text(const RawParameter& p, TextKind kind, const std::string& who);
+  void check_pair(const RawParameter& p, size_t i, size_t j, const std::string& who);
+
+  const LintContext& c_;
+  std::vector<Finding>& out_;
+  int line_ = 0;
+  int options_ = 0;
+  int tasks_ = 0;
+};
+
+void LineLint::allow_directive(const std::string& comment) {
+  std::string rest = trimmed(comment.substr(1));
+  const std::string tag = "vsccheck:";
+  if (rest.size() < tag.size() || !names_equal(rest.substr(0, tag.size()).c_str(), tag.c_str()))
+    return;
+  rest = trimmed(rest.substr(tag.size()));
+  if (rest.size() < 5 || !names_equal(rest.substr(0, 5).c_str(), "allow")) return;
+  std::string word;
+  for (size_t i = 5; i <= rest.size(); ++i) {
+    const char c = i < rest.size() ? rest[i] : ' ';
+    if (c == ',' || is_blank(static_cast<uint8_t>(c))) {
+      if (!word.empty()) {
+        if (is_check_class(word))
+          result.allowed.insert(word);
+        else
+          add(0, "setting", "vsccheck: allow " + shown(word) + ": there is no such warning class");
+      }
+      word.clear();
+    } else {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+}
+
+void LineLint::check_escapes(const std::string& line, size_t start, bool quoted_keyword) {
+  // The escape character makes the next character ordinary; written before a character that
+  // needs no escape, it simply disappears: "25°C" shows "25C".
+  bool in_quotes = false;
+  for (size_t p = start; p < line.size(); ++p) {
+    const uint8_t c = static_cast<uint8_t>(line[p]);
+    if (c == '"') {
+      in_quotes = !in_quotes;
+      if (!in_quotes && quoted_keyword) return;  // the rest of the line is ignored
+      continue;
+    }
+    if (!in_quotes && c == ';') return;
+    if (c != escape_byte || p + 1 >= line.size()) continue;
+    const uint8_t next = static_cast<uint8_t>(line[p + 1]);
+    const bool needed = next == '"' || next == escape_byte || next == ',' || next == ';' ||
+                        (!in_quotes && is_blank(next));
+    if (!needed)
+      add(static_cast<int>(p) + 1, "code",
+          "the \u00b0 at column " + std::to_string(p + 1) +
+              " only makes the character after it ordinary, so it is not shown itself (" +
+              shown(line.substr(p, 2)) + " shows as " + shown(line.substr(p + 1, 1)) +
+              "); write \u00b0\u00b0 for a degree sign");
+    ++p;
+  }
+}
+
+void LineLint::check_after_quote(const std::string& line, const RawParameters& ps,
+                                 const char* keyword) {
+  if (ps.rest == std::string::npos || ps.items.empty()) return;
+  size_t p = ps.rest;
+  while (p < line.size() && is_blank(static_cast<uint8_t>(line[p]))) ++p;
+  if (p == line.size() || line[p] == ';') return;
+  const std::string& text = ps.items[0].text;
+  const int column = static_cast<int>(p) + 1;
+  if (!text.empty() && text.back() == '\\') {
+    add(column, "parameter",
+        std::string(keyword) + ": a backslash does not protect a double quote: the text ends at "
+        "column " + std::to_string(ps.rest) + " and the rest of the line is ignored; write " +
+        "\u00b0\" for a double quote inside a text");
+    return;
+  }
+  add(column, "parameter",
+      std::string(keyword) + ": the text ends at the double quote in column " +
+          std::to_string(ps.rest) + "; what follows (" + shown(trimmed(line.substr(p))) +
+          ") is ignored. Put a ; before a comment, and write \u00b0\" for a double quote inside "
+          "a text");
+}
+
+void LineLint::check_number(const char* keyword, const RawParameter& p, int count) {
+  const std::string t = trimmed(p.text);
+  const int16_t value = parse_number(p.text.c_str());
+  const int column = p.columns.empty() ? 0 : p.columns[0];
+  if (is_number_text(t)) {
+    const long wide = std::strtol(t.c_str(), nullptr, 10);
+    if (wide != value)
+      add(column, "parameter",
+          std::string(keyword) + " " + shown(t) + ": numbers are 16-bit, so this reads as " +
+              std::to_string(value));
+    return;
+  }
+  std::string message = std::string(keyword) + " " + shown(t) + ": reads as the number " +
+                        std::to_string(value);
+  size_t digits = 0;
+  while (digits < t.size() && (is_digit(static_cast<uint8_t>(t[digits])) ||
+                               ((t[digits] == '-' || t[digits] == '+') && digits == 0)))
+    ++digits;
+  const std::string rest = trimmed(t.substr(digits));
+  if (digits == 0)
+    message += " (it is no number)";
+  else
+    message += "; the rest (" + shown(rest) + ") is ignored";
+  if (std::strcmp(keyword, "function") == 0 && count == 1 && digits > 0)
+    message += ". Did you mean function " + t.substr(0, digits) + "," + shown(rest) +
+               " (a comma before the data)?";
+  add(column, "parameter", message);
+}
+
+void LineLint::check_key(const char* keyword, const RawParameter& p) {
+  const std::string& t = p.text;
+  if (t.size() <= 1) return;
+  if (t[0] == '#' && is_digit(static_cast<uint8_t>(t[1]))) return;
+  const int column = p.columns.empty() ? 0 : p.columns[0];
+  struct Named {
+    const char* name;
+    int key;  // 0: a key that never reaches a menu
+  };
+  static constexpr Named named_keys[] = {
+      {"ESC", 27},    {"ESCAPE", 27}, {"ENTER", 13},    {"RETURN", 13},  {"CR", 13},
+      {"SPACE", 32},  {"TAB", 9},     {"BACKSPACE", 8}, {"BS", 8},       {"HOME", 18176},
+      {"UP", 18432},  {"LEFT", 19200}, {"RIGHT", 19712}, {"END", 20224}, {"DOWN", 20480},
+      {"PGUP", 0},    {"PGDN", 0},    {"PAGEUP", 0},    {"PAGEDOWN", 0}, {"INS", 0},
+      {"INSERT", 0},  {"DEL", 0},     {"DELETE", 0},
+  };
+  const std::string u = upper(trimmed(t));
+  std::string hint;
+  for (const Named& n : named_keys) {
+    if (u != n.name) continue;
+    hint = n.key != 0 ? "; for that key write #" + std::to_string(n.key)
+                      : "; that key never reaches a menu";
+  }
+  if (hint.empty() && u.size() >= 2 && u.size() <= 3 && u[0] == 'F' &&
+      std::all_of(u.begin() + 1, u.end(), [](char c) { return is_digit(static_cast<uint8_t>(c)); }))
+    hint = "; function keys never reach a menu";
+  if (hint.empty() && std::all_of(t.begin(), t.end(),
+                                  [](char c) { return is_digit(static_cast<uint8_t>(c)); }))
+    hint = "; did you mean #" + t + " (a key by its number)?";
+  add(column, "parameter",
+      std::string(keyword) + " " + shown(t) + ": only the first character counts, so the key is " +
+          shown(t.substr(0, 1)) + hint);
+}
+
+void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::string& who) {
+  const std::string& t = p.text;
+  const char code = t[i];
+  const std::string body = t.substr(i + 1, j - i - 1);
+  const int column = p.columns[i];
+  const std::string where = "columns " + std::to_string(p.columns[i]) + " and " +
+                            std::to_string(p.columns[j]);
+  const std::string seen = shown(std::string(1, code) + body + std::string(1, code));
+  const bool prose = looks_like_prose(body);
+  const std::string doubled = std::string(2, code);
+  const std::string prose_fix = "; to show the character itself write " + doubled;
+  const auto report = [&](const std::string& problem, const std::string& effect) {
+    std::string m = who + ": " + seen + " (" + where + ") " + problem + ": " + effect;
+    if (prose) m += prose_fix;
+    add(column, "code", m);
+  };
+
+  switch (code) {
+    case '@': {
+      const size_t comma = body.find(',');
+      const std::string halves[2] = {comma == std::string::npos ? body : body.substr(0, comma),
+                                     comma == std::string::npos ? "" : body.substr(comma + 1)};
+      for (const std::string& half : halves) {
+        const std::string h = without_blanks(half);
+        if (h.empty() || colour_spec_value(half.c_str(), static_cast<int>(half.size())) >= 0)
+          continue;
+        std::string problem;
+        if (is_digit(static_cast<uint8_t>(h[0])) && h.find('-') == std::string::npos) {
+          problem = is_number_text(h) ? "is no colour: a colour number is 0 to 255"
+                                      : "is no colour: " + shown(h) + " is no number";
+        } else {
+          std::vector<std::string> words;
+          size_t from = 0;
+          for (int k = 0; k < 4; ++k) {
+            const size_t dash = h.find('-', from);
+            words.push_back(h.substr(from, dash == std::string::npos ? std::string::npos
+                                                                     : dash - from));
+            if (dash == std::string::npos) break;
+            from = dash + 1;
+          }
+          for (size_t k = 0; k < words.size() && problem.empty(); ++k) {
+            const int16_t v = colour_word_value(words[k].c_str());
+            if (v < 0) {
+              problem = "is no colour: " + shown(words[k]) + " is no colour name";
+              const std::string guess = nearest(words[k], colour_names());
+              if (!guess.empty() && !prose) problem += " (did you mean " + guess + "?)";
+            } else if (k == 0 && v > 255) {
+              problem = "is no colour: " + shown(words[k]) + " is above 255";
+            } else if (k == 1 && v > 7 && v != 128) {
+              problem = "is no colour: the background " + shown(words[k]) +
+                        " is above 7 (backgrounds are the colours 0 to 7)";
+            }
+          }
+          if (problem.empty()) problem = "is no colour";
+        }
+        report(problem, "the colour in force stays and the caller sees none of it");
+        return;
+      }
+      return;
+    }
+    case '%': {
+      const size_t comma = body.find(',');
+      const std::string parts[2] = {comma == std::string::npos ? body : body.substr(0, comma),
+                                    comma == std::string::npos ? "" : body.substr(comma + 1)};
+      for (const std::string& part : parts) {
+        const std::string q = without_blanks(part);
+        if (q.empty() || is_number_text(q) || names_equal(q.c_str(), "STARTX") ||
+            names_equal(q.c_str(), "STARTY"))
+          continue;
+        const int x = position_value(*c_.engine, parts[0].c_str(),
+                                     static_cast<int>(parts[0].size()));
+        const int y = comma == std::string::npos
+                          ? 0
+                          : position_value(*c_.engine, parts[1].c_str(),
+                                           static_cast<int>(parts[1].size()));
+        std::string effect = "the caller sees none of it and the text goes on ";
+        if (x == 0 && y == 0)
+          effect += "where the cursor is";
+        else if (x == 0)
+          effect += "at row " + std::to_string(y) + " of the same column";
+        else if (y == 0)
+          effect += "at column " + std::to_string(x) + " of the same row";
+        else
+          effect += "at column " + std::to_string(x) + ", row " + std::to_string(y);
+        report("is read as a position, but " + shown(trimmed(part)) + " is no number", effect);
+        return;
+      }
+      return;
+    }
+    case '&': {
+      const uint8_t direction = body.empty() ? 0 : fold_case(static_cast<uint8_t>(body[0]));
+      const std::string count = without_blanks(body.substr(body.empty() ? 0 : 1));
+      const bool direction_ok = direction == 'D' || direction == 'U' || direction == 'L' ||
+                                direction == 'R';
+      if (direction_ok && (count.empty() || is_number_text(count))) return;
+      report(direction_ok ? "is read as a move, but " + shown(count) + " is no count"
+                          : "is read as a move, but " + shown(body.substr(0, 1)) +
+                                " is none of the directions D, U, L, R",
+             "the caller sees none of it");
+      return;
+    }
+    case '^': {
+      const size_t colon = body.find(':');
+      const std::string name = without_blanks(body.substr(0, colon));
+      if (colon != std::string::npos) {
+        std::string width = body.substr(colon + 1);
+        if (!width.empty() && (width[0] == ':' || width[0] == '-')) width.erase(0, 1);
+        if (!width.empty() && !is_number_text(width)) {
+          report("is read as a macro, but its width " + shown(width) + " is no number",
+                 "the field width is " +
+                     std::to_string(std::atoi(without_blanks(width).c_str())));
+          return;
+        }
+      }
+      if (name.empty() || name[0] == '%' || !c_.known_macro || c_.known_macro(name)) return;
+      report("is read as a macro, but no variable is called " + shown(name),
+             colon == std::string::npos ? "the caller sees nothing there"
+                                        : "the caller sees only blanks there");
+      return;
+    }
+    case '~':
+    case '$': {
+      const char* what = code == '~' ? "screen file" : "module";
+      if (body.size() > 78) {
+        report("is read as a " + std::string(what) + " name, but is longer than 78 characters",
+               "nothing is shown and nothing runs");
+        return;
+      }
+      if (!prose) return;
+      std::string name = without_blanks(body);
+      if (code == '~') {
+        strip_extension(name);
+        result.doubtful_files.insert(name);
+      }
+      report("is read as a " + std::string(what) + " name", code == '~'
+                 ? "the caller sees none of it, and the screen file " + shown(name) + " is shown"
+                 : "the caller sees none of it, and the module " + shown(name) + " is run");
+      return;
+    }
+    case '_': {
+      const std::string q = without_blanks(body);
+      if (is_number_text(q)) {
+        if (parse_number(q.c_str()) >= 0 || std::atol(q.c_str()) >= 0) return;
+        report("is a negative pause", "the menu waits until the call ends");
+        return;
+      }
+      report("is read as a pause, but " + shown(trimmed(body)) + " is no number",
+             "the caller sees none of it");
+      return;
+    }
+  }
+}
+
+void LineLint::check_text(const RawParameter& p, TextKind kind, const std::string& who) {
+  const std::string& t = p.text;
+  if (p.columns.size() != t.size()) return;
+  bool marked = false;
+  for (size_t i = 0; i < t.size();) {
+    const uint8_t c = static_cast<uint8_t>(t[i]);
+    const bool doubled = i + 1 < t.size() && static_cast<uint8_t>(t[i + 1]) == c;
+    const int column = p.columns[i];
+    const std::string at = " at column " + std::to_string(column);
+    if (c == '*' || c == clear_code || c == log_off_code) {
+      if (doubled) {
+        i += 2;
+        continue;
+      }
+      const bool between_words = i > 0 && i + 1 < t.size() &&
+                                 is_word_char(static_cast<uint8_t>(t[i - 1])) &&
+                                 is_word_char(static_cast<uint8_t>(t[i + 1]));
+      const bool after_word = i > 0 && (is_letter(static_cast<uint8_t>(t[i - 1])) ||
+                                        is_digit(static_cast<uint8_t>(t[i - 1])));
+      if (c == '*') {
+        const bool in_stars = i > 0 && t[i - 1] == '*';
+        if (in_stars || between_words || marked)
+          add(column, "code",
+              who + ": the *" + at +
+                  " is the cursor mark, not a star: the caller does not see it" +
+                  (marked ? " (and only the last mark of a text counts)" : "") +
+                  "; write ** for a star");
+        marked = true;
+      } else if (c == log_off_code) {
+        const bool opening = kind == TextKind::option || kind == TextKind::help ||
+                             kind == TextKind::print_start;
+        if (opening || after_word)
+          add(column, "code",
+              who + ": the \u00b2 (byte 253)" + at + " logs the caller off " +
+                  (opening ? "as soon as the menu draws this text" : "when this text is drawn") +
+                  "; write \u00b2\u00b2 to show the character");
+      } else if (after_word) {
+        add(column, "code",
+            who + ": the \u207f (byte 252)" + at +
+                " clears the screen instead of showing \u207f; write \u207f\u207f to show it");
+      }
+      ++i;
+      continue;
+    }
+    if (c == 0 || std::strchr(delimited_codes, c) == nullptr) {
+      ++i;
+      continue;
+    }
+    if (doubled) {
+      i += 2;
+      continue;
+    }
+    const size_t j = t.find(static_cast<char>(c), i + 1);
+    if (j == std::string::npos) {
+      // What the caller sees of the word around it.
+      size_t a = i;
+      while (a > 0 && !is_blank(static_cast<uint8_t>(t[a - 1]))) --a;
+      size_t b = i + 1;
+      while (b < t.size() && !is_blank(static_cast<uint8_t>(t[b]))) ++b;
+      std::string word = t.substr(a, b - a);
+      std::string rest = word;
+      rest.erase(i - a, 1);
+      add(column, "code",
+          who + ": the " + shown(std::string(1, static_cast<char>(c))) + at +
+              " has no closing partner, so it is dropped (" + shown(word) + " shows as " +
+              shown(rest) + "); write " + shown(std::string(2, static_cast<char>(c))) +
+              " for the character itself");
+      ++i;
+      continue;
+    }
+    check_pair(p, i, j, who);
+    i = j + 1;
+  }
+}
+
+void LineLint::line(const ReaderLine& l) {
+  line_ = l.number;
+  const std::string& s = l.text;
+  size_t p = 0;
+  while (p < s.size() && is_blank(static_cast<uint8_t>(s[p]))) ++p;
+  if (p == s.size()) return;
+  if (s[p] == ';') {
+    allow_directive(s.substr(p));
+    return;
+  }
+  size_t letters = 0;
+  while (letters < 23 && p + letters < s.size() && is_letter(static_cast<uint8_t>(s[p + letters])))
+    ++letters;
+  const KeywordRow* row = lookup_keyword(s.c_str() + p, letters);
+  if (row == nullptr) return;  // the reader refuses the line; explain_load_error says more
+  const std::string word = s.substr(p, letters);
+  const char* keyword = row->name;
+  const bool exact = names_equal(word.c_str(), keyword);
+  size_t start = p + std::strlen(keyword);
+  if (row->quoted) {
+    while (start < s.size() && s[start] != '"' && s[start] != ';') ++start;
+    if (start == s.size() || s[start] != '"') return;  // "\" expected"
+  }
+  if (std::strcmp(keyword, "menu") == 0) ++options_;
+  if (std::strcmp(keyword, "task") == 0) ++tasks_;
+
+  const RawParameters ps = scan_parameters(s, start, row->quoted);
+  const int count = static_cast<int>(ps.items.size());
+  if (!ps.complete || count < row->min_parameters || count > row->max_parameters) return;
+  // The reader's own splitter has the last word on the texts.
+  ParameterList reader_parameters;
+  if (c_.engine != nullptr &&
+      split_parameters(*c_.engine, s.c_str() + start, line_, row->quoted, reader_parameters) ==
+          count) {
+    for (int i = 0; i < count; ++i)
+      if (ps.items[i].text != reader_parameters.items[i].text) return;
+  }
+
+  if (!exact) {
+    const std::string rest_of_word = word.substr(std::strlen(keyword));
+    const size_t after_word = p + letters;
+    std::string after = trimmed(s.substr(after_word, s.find(';', after_word) - after_word));
+    if (row->quoted) {
+      add(static_cast<int>(p) + 1, "keyword",
+          shown(word) + " is read as the keyword " + keyword + " (the rest of the word, " +
+              shown(rest_of_word) + ", is skipped); write " + keyword);
+      return;
+    }
+    if (!after.empty() && after[0] != ',') {
+      add(static_cast<int>(p) + 1, "keyword",
+          shown(word) + " " + shown(after) + " is read as the keyword " + keyword +
+              " with the parameter " + shown(ps.items[0].text) +
+              " (the rest of the word starts it); did you mean " + keyword + " " + shown(after) +
+              "?");
+      return;
+    }
+  }
+
+  check_escapes(s, start, row->quoted);
+  check_after_quote(s, ps, keyword);
+
+  const std::string name = keyword;
+  if (name == "menu")
+    check_text(ps.items[0], TextKind::option, "option " + std::to_string(options_));
+  else if (name == "help" && options_ > 0)
+    check_text(ps.items[0], TextKind::help, "option " + std::to_string(options_) + " (help)");
+  else if (name == "task")
+    check_text(ps.items[0], TextKind::task, "task " + std::to_string(tasks_));
+  else if (name == "printstart")
+    check_text(ps.items[0], TextKind::print_start, "printstart");
+  else if (name == "printend")
+    check_text(ps.items[0], TextKind::print_end, "printend");
+  else if (name == "function" || name == "leftgoto" || name == "rightgoto" || name == "upgoto" ||
+           name == "downgoto" || name == "wait" || name == "startmenu" || name == "timeslice")
+    check_number(keyword, ps.items[0], count);
+  else if (name == "hide")
+    for (const RawParameter& r : ps.items) check_number(keyword, r, count);
+  else if (name == "hotkey" || name == "returnkey" || name == "leftkey" || name == "rightkey" ||
+           name == "upkey" || name == "downkey" || name == "globalkey")
+    for (const RawParameter& r : ps.items) check_key(keyword, r);
+}
+
+void lint_encoding(const LintContext& c, const std::string& bytes,
+                   const std::vector<ReaderLine>& lines, std::vector<Finding>& out) {
+  // A code page 437 script with box drawing or accents is almost never valid UTF-8 as a whole;
+  // a script that is, and has multi-byte sequences in it, was saved by a UTF-8 editor.
+  const size_t from = has_utf8_bom(bytes) ? 3 : 0;
+  bool multibyte = false;
+  for (size_t i = from; i < bytes.size();) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t n = utf8_sequence(bytes, i);
+    if (n == 0) return;
+    multibyte = true;
+    i += n;
+  }
+  if (!multibyte) return;
+  int affected = 0;
+  const ReaderLine* first = nullptr;
+  size_t first_at = 0;
+  for (const ReaderLine& l : lines) {
+    const size_t skip = l.number == 1 ? from : 0;
+    for (size_t i = skip; i < l.text.size(); ++i) {
+      if (static_cast<uint8_t>(l.text[i]) >= 0x80) {
+        if (first == nullptr) {
+          first = &l;
+          first_at = i;
+        }
+        ++affected;
+        break;
+      }
+    }
+  }
+  if (first == nullptr) return;
+  // A few characters before the first one and what follows, as written and as shown.
+  size_t a = first_at > 12 ? first_at - 12 : (first->number == 1 ? from : 0);
+  while (a > 0 && (static_cast<uint8_t>(first->text[a]) & 0xC0) == 0x80) --a;
+  size_t b = std::min(first->text.size(), first_at + 16);
+  while (b < first->text.size() && (static_cast<uint8_t>(first->text[b]) & 0xC0) == 0x80) ++b;
+  const std::string sample = first->text.substr(a, b - a);
+  std::string message = "the script is UTF-8 text, but scripts are code page 437: " + sample +
+                        " shows as " + shown(sample);
+  if (affected > 1) message += " (" + std::to_string(affected) + " lines hold such characters)";
+  if (bytes.find("\xC2\xB0") != std::string::npos)
+    message += "; the escape character \u00b0 is two other characters here, so it escapes nothing";
+  message += ". Convert it with: vsccheck --to-cp437 " + c.file + " OUT";
+  out.push_back({c.file, first->number, static_cast<int>(first_at) + 1, Severity::warning,
+                 "encoding", message});
+}
+
+}  // namespace
+
+std::string shown(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) out += cp437_glyph_utf8(static_cast<uint8_t>(c));
+  return out;
+}
+
+std::vector<ReaderLine> reader_lines(const std::string& bytes) {
+  std::vector<ReaderLine> lines;
+  size_t i = 0;
+  int number = 0;
+  while (i < bytes.size()) {
+    // One physical line, CR LF counted as LF.
+    size_t end = bytes.find('\n', i);
+    const size_t stop = end == std::string::npos ? bytes.size() : end + 1;
+    std::string physical;
+    for (size_t k = i; k < stop; ++k) {
+      if (bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') continue;
+      physical += bytes[k];
+    }
+    i = stop;
+    const int length = static_cast<int>(physical.size()) -
+                       (physical.empty() || physical.back() != '\n' ? 0 : 1);
+    for (size_t piece = 0; piece < physical.size(); piece += line_buffer_size - 1) {
+      std::string text = physical.substr(piece, line_buffer_size - 1);
+      const size_t cut = text.find_first_of(std::string("\r\n\x1A\0", 4));
+      if (cut != std::string::npos) text.resize(cut);
+      lines.push_back({++number, text, length, piece > 0});
+    }
+  }
+  return lines;
+}
+
+LintResult lint_script(const LintContext& c, const std::string& bytes, std::vector<Finding>& out) {
+  const std::vector<ReaderLine> lines = reader_lines(bytes);
+  LineLint lint(c, out);
+  for (const ReaderLine& l : lines) {
+    if (l.continuation) continue;  // a piece of a line already reported as too long
+    lint.line(l);
+    if (l.physical_length > line_buffer_size - 1)
+      out.push_back({c.file, l.number, 0, Severity::warning, "long-line",
+                     "this line is " + std::to_string(l.physical_length) +
+                         " characters long: the reader takes 1023 at a time and reads the rest "
+                         "as line " + std::to_string(l.number + 1) + " of its own"});
+  }
+  lint_encoding(c, bytes, lines, out);
+  return lint.result;
+}
+
+void explain_load_error(const LintContext& c, const std::string& bytes, int line,
+                        std::vector<Finding>& out) {
+  const auto note = [&](const char* check, std::string message) {
+    out.push_back({c.file, line, 0, Severity::note, check, std::move(message)});
+  };
+  if (line == 0) return;
+  const std::vector<ReaderLine> lines = reader_lines(bytes);
+  if (line > static_cast<int>(lines.size())) return;
+  const ReaderLine& l = lines[static_cast<size_t>(line) - 1];
+  if (line == 1 && has_utf8_bom(bytes))
+    note("encoding",
+         "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF, shown as " +
+             shown(bytes.substr(0, 3)) +
+             "), which the reader takes as the start of the first line. Save the script as code "
+             "page 437, for instance with: vsccheck --to-cp437 " + c.file + " OUT");
+  if (l.continuation)
+    note("long-line", "this is the rest of a line of " + std::to_string(l.physical_length) +
+                          " characters: the reader takes 1023 at a time and read the rest as a "
+                          "line of its own");
+  else if (l.physical_length > line_buffer_size - 1)
+    note("long-line", "this line is " + std::to_string(l.physical_length) +
+                          " characters long: the reader takes 1023 at a time and reads the rest "
+                          "as line " + std::to_string(line + 1) + " of its own");
+
+  size_t p = 0;
+  while (p < l.text.size() && is_blank(static_cast<uint8_t>(l.text[p]))) ++p;
+  size_t letters = 0;
+  while (letters < 23 && p + letters < l.text.size() &&
+         is_letter(static_cast<uint8_t>(l.text[p + letters])))
+    ++letters;
+  const std::string word = l.text.substr(p, letters);
+  const KeywordRow* row = lookup_keyword(word.c_str(), letters);
+  if (row == nullptr) {
+    if (word.empty()) {
+      if (!(line == 1 && has_utf8_bom(bytes)))
+        note("keyword", "a line starts with a keyword; a comment line starts with ;");
+      return;
+    }
+    const std::string guess = nearest(word, keyword_names());
+    if (!guess.empty()) note("keyword", shown(word) + ": did you mean " + guess + "?");
+    return;
+  }
+  if (!names_equal(word.c_str(), row->name) && row->max_parameters == 0) {
+    const std::string guess = nearest(word, keyword_names());
+    note("keyword", shown(word) + " is read as the keyword " + row->name +
+                        " followed by the parameter " + shown(word.substr(std::strlen(row->name))) +
+                        (guess.empty() || guess == row->name ? "" : "; did you mean " + guess + "?"));
+  }
+  const size_t backslash = l.text.find("\\\"");
+  if (backslash != std::string::npos)
+    note("parameter", "a backslash does not protect a double quote; write \u00b0\" for a double "
+                      "quote inside a text");
+}
+
+int error_line(const std::string& error_text) {
+  const size_t at = error_text.rfind(" in line ");
+  if (at == std::string::npos) return 0;
+  return std::atoi(error_text.c_str() + at + 9);
+}

@@ -1,0 +1,53 @@
+// vsccheck's look at the script's own lines, before and beside what the reader builds: keywords
+// found by their first letters, parameters that read otherwise than they look, inline codes the
+// renderer takes otherwise than the author meant, the escape character, and UTF-8 text. Needs no
+// loaded script, so it also runs on a script that the reader refuses.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/finding.h"
+
+struct Engine;
+
+// One line as the reader counts them: a physical line of more than 1023 bytes is read in pieces,
+// each a line of its own.
+struct ReaderLine {
+  int number = 0;             // the reader's line number
+  std::string text;           // up to the first CR, LF, Ctrl-Z or zero byte
+  int physical_length = 0;    // length of the whole physical line this piece belongs to
+  bool continuation = false;  // a later piece of a long physical line
+};
+
+// Splits a script's bytes the way the reader reads them.
+std::vector<ReaderLine> reader_lines(const std::string& bytes);
+
+// What the line look-over needs to know beyond the bytes.
+struct LintContext {
+  std::string file;                                  // as it appears in findings
+  Engine* engine = nullptr;                          // for the reader's own parameter splitter
+  std::function<bool(const std::string&)> known_macro;  // a macro name some host answers
+};
+
+// What the look-over found out on the way.
+struct LintResult {
+  std::set<std::string> doubtful_files;  // ~name~ bodies already reported as prose
+  std::set<std::string> allowed;         // classes silenced by "; vsccheck: allow ..." lines
+};
+
+// Looks over every line of bytes; appends warnings to out.
+LintResult lint_script(const LintContext& c, const std::string& bytes, std::vector<Finding>& out);
+
+// Notes that explain a load error at line (0: without a line): a byte-order mark, a line split
+// for its length, a keyword that was probably meant. Appended to out.
+void explain_load_error(const LintContext& c, const std::string& bytes, int line,
+                        std::vector<Finding>& out);
+
+// The line number in a reader message "... in line N (...)", or 0.
+int error_line(const std::string& error_text);
+
+// Code page 437 bytes as UTF-8 for a message; control characters as the PC shows them.
+std::string shown(const std::string& cp437);
