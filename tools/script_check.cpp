@@ -577,11 +577,11 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
       const std::string whom = bs.size() == others ? std::string("any other option")
                                                    : option_list(bs, "or");
       add(option_line(wide + 1, "help"), "help-width",
-          format("option %zu: the help text is wider than what %s draws there: when the light "
-                 "bar moves on to %s, up to %s of this help text stay on the screen (the first at "
-                 "column %d, row %d)",
-                 wide + 1, bs.size() == 1 ? "that option" : "those options", whom.c_str(),
-                 cells_text(most).c_str(), column_of(*first->begin()), row_of(*first->begin())));
+          format("option %zu: the help text is wider than what the other options draw there: "
+                 "when the light bar moves on to %s, up to %s of it %s on the screen (the first "
+                 "at column %d, row %d)",
+                 wide + 1, whom.c_str(), cells_text(most).c_str(), most == 1 ? "stays" : "stay",
+                 column_of(*first->begin()), row_of(*first->begin())));
       for (size_t b : bs) tails.erase({wide, b});
       continue;
     }
@@ -592,8 +592,9 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
       const std::set<int>& cells = tails[{as[0], narrow}];
       add(line, "help-width",
           format("option %zu: when the light bar moves here from option %zu, %s of option %zu's "
-                 "help text stay on the screen (the first at column %d, row %d)",
+                 "help text %s on the screen (the first at column %d, row %d)",
                  narrow + 1, as[0] + 1, cells_text(cells.size()).c_str(), as[0] + 1,
+                 cells.size() == 1 ? "stays" : "stay",
                  column_of(*cells.begin()), row_of(*cells.begin())));
     } else {
       size_t most = 0;
@@ -604,8 +605,9 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
       }
       add(line, "help-width",
           format("option %zu: when the light bar moves here from %s, up to %s of their help "
-                 "texts stay on the screen (the first at column %d, row %d): %s",
+                 "texts %s on the screen (the first at column %d, row %d): %s",
                  narrow + 1, option_list(as, "or").c_str(), cells_text(most).c_str(),
+                 most == 1 ? "stays" : "stay",
                  column_of(*first->begin()), row_of(*first->begin()),
                  script.options[narrow].help ? "this help text is narrower than theirs"
                                              : "this option has no help text to cover them"));

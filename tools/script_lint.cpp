@@ -851,7 +851,8 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
     const std::string guess = nearest(word, keyword_names());
     note("keyword", shown(word) + " is read as the keyword " + row->name +
                         " followed by the parameter " + shown(word.substr(std::strlen(row->name))) +
-                        (guess.empty() || guess == row->name ? "" : "; did you mean " + guess + "?"));
+                        "; did you mean " + (guess.empty() ? std::string(row->name) : guess) +
+                        "?");
   }
   const size_t backslash = l.text.find("\\\"");
   if (backslash != std::string::npos)

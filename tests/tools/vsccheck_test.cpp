@@ -39,135 +39,146 @@ const Case cases[] = {
     {"link past the last option",
      TWO_OPTIONS "  downgoto 3\n  upgoto -1\n",
      {"S.VSC:5: warning: option 2: downgoto 3 is not an option number (1 to 2), so Down does "
-      "nothing here",
+      "nothing here [link]",
       "S.VSC:6: warning: option 2: upgoto -1 is not an option number (1 to 2), so Up does nothing "
-      "here"}},
+      "here [link]"}},
     {"start option past the last option",
      "startmenu 3\n" TWO_OPTIONS,
      {"S.VSC:1: warning: startmenu 3 is not an option number (1 to 2), so the menu starts on "
-      "option 1"}},
+      "option 1 [link]"}},
     {"start option without options",
      "startmenu 2\ntask \"%1,1%hi\"\nwait 18\n",
-     {"S.VSC:1: warning: startmenu 2, but the script has no options"}},
+     {"S.VSC:1: warning: startmenu 2, but the script has no options [link]"}},
     {"second option with the same hotkey",
      TWO_OPTIONS "menu \"%1,3%@7,112@Six\"\n  hotkey S\n  help \"%1,20%@7@Help six\"\n"
                  "menu \"%1,4%@7,112@Seven\"\n  hotkey s\n  help \"%1,20%@7@Help 7  \"\n",
      {"S.VSC:9: warning: option 4: hotkey s is already the hotkey of option 3, which is found "
-      "first: this option never gets it"}},
+      "first: this option never gets it [key]"}},
     {"hotkey that is a cursor key",
      TWO_OPTIONS "  hotkey #20480\n",
      {"S.VSC:5: warning: option 2: hotkey #20480 (Down) takes that key away from moving the light "
-      "bar down"}},
+      "bar down [key]"}},
     {"hotkey Enter",
      TWO_OPTIONS "  hotkey #13\n",
      {"S.VSC:5: warning: option 2: hotkey #13 (Enter) takes that key away from choosing the "
-      "highlighted option"}},
+      "highlighted option [key]"}},
     {"numeric digit as a hotkey",
      "numeric\n" TWO_OPTIONS "  hotkey 2\n",
      {"S.VSC:6: warning: option 2: hotkey 2 takes that key away from moving the light bar down "
-      "(numeric)"}},
+      "(numeric) [key]"}},
     {"digits without numeric are plain keys", TWO_OPTIONS "  hotkey 2\nglobalkey 8\n", {}},
     {"numeric digit that is a global key",
      "numeric\nglobalhotkeys \"?8\"\n" TWO_OPTIONS,
      {"S.VSC:2: warning: global key 8 takes that key away from moving the light bar up "
-      "(numeric)"}},
+      "(numeric) [key]"}},
     {"global key that a hotkey takes first",
      TWO_OPTIONS "  hotkey ?\nglobalkey #20480\nglobalhotkeys \"x?\"\n",
      {"S.VSC:6: warning: global key #20480 (Down) takes that key away from moving the light bar "
-      "down",
+      "down [key]",
       "S.VSC:7: warning: global key ? is the hotkey of option 2, which is taken first: the global "
-      "key is never used"}},
+      "key is never used [key]"}},
     {"options that overlap",
      TWO_OPTIONS "menu \"%3,2%@7,112@Three\"\n  help \"%1,20%@7@Help 3  \"\n",
-     {"S.VSC:5: warning: option 3 overlaps option 2 at column 3, row 2"}},
+     {"S.VSC:5: warning: option 3 overlaps option 2 at column 3, row 2 [overlap]"}},
     {"option past column 80",
      "menu \"%75,1%@7,112@Too long\"\n",
      {"S.VSC:1: warning: option 1: the text runs past column 80 of row 1 and wraps into the next "
-      "row"}},
+      "row [edge]"}},
     {"pauses, even endless ones, are drawn through",
      "menu \"%75,1%@7,112@_-1_Too_9_ long\"\n",
      {"S.VSC:1: warning: option 1: the text runs past column 80 of row 1 and wraps into the next "
-      "row"}},
+      "row [edge]",
+      "S.VSC:1:20: warning: option 1: _-1_ (columns 20 and 23) is a negative pause: the menu waits "
+      "until the call ends [code]"}},
     {"option ending in column 80 does not wrap", "menu \"%73,1%@7,112@Exactly\"\n", {}},
     {"help text that scrolls the screen",
      "menu \"%1,1%@7,112@One\"\n  help \"%71,25%@7@0123456789\"\n",
      {"S.VSC:2: warning: option 1: the help text writes column 80 of row 25, which scrolls the "
-      "whole screen up"}},
+      "whole screen up [edge]"}},
     {"option below row 25",
      "menu \"%5,26%@7,112@Gone\"\n",
-     {"S.VSC:1: warning: option 1: the text is drawn at column 5, row 26, off the 80x25 screen"}},
+     {"S.VSC:1: warning: option 1: the text is drawn at column 5, row 26, off the 80x25 screen [edge]"}},
     {"help texts of different widths at one place",
      "menu \"%1,1%@7,112@One\"\n  help \"%1,20%@7@A long help text\"\n"
      "menu \"%1,2%@7,112@Two\"\n  help \"%1,20%@7@Short\"\n"
      "menu \"%1,3%@7,112@Three\"\n",
      {"S.VSC:4: warning: option 2: when the light bar moves here from option 1, 11 cells of "
-      "option 1's help text stay on the screen (the first at column 6, row 20)",
-      "S.VSC:5: warning: option 3: when the light bar moves here from option 1, 16 cells of "
-      "option 1's help text stay on the screen (the first at column 1, row 20)"}},
+      "option 1's help text stay on the screen (the first at column 6, row 20) [help-width]",
+      "S.VSC:5: warning: option 3: when the light bar moves here from options 1 or 2, up to 16 "
+      "cells of their help texts stay on the screen (the first at column 1, row 20): this option "
+      "has no help text to cover them [help-width]"}},
+    {"one help text one cell wider than the others: one finding, at its line",
+     "menu \"%1,1%@7,112@One\"\n  help \"%1,20%@7@Help one\"\n"
+     "menu \"%1,2%@7,112@Two\"\n  help \"%1,20%@7@Help two!\"\n"
+     "menu \"%1,3%@7,112@Six\"\n  help \"%1,20%@7@Help six\"\n"
+     "menu \"%1,4%@7,112@Ten\"\n  help \"%1,20%@7@Help ten\"\n",
+     {"S.VSC:4: warning: option 2: the help text is wider than what the other options draw "
+      "there: when the light bar moves on to any other option, up to 1 cell of it stays on the "
+      "screen (the first at column 9, row 20) [help-width]"}},
     {"help text that the option's normal form clears is no tail",
      "menu \"%1,1%@7,112@One@7@           \"\n  help \"%5,1%@7@<-- one\"\n"
      "menu \"%1,2%@7,112@Two@7@           \"\n  help \"%5,2%@7@<-- two\"\n",
      {"S.VSC:2: warning: option 1: the help text is drawn over the option's own text at column 5, "
-      "row 1",
+      "row 1 [overlap]",
       "S.VSC:4: warning: option 2: the help text is drawn over the option's own text at column 5, "
-      "row 2"}},
+      "row 2 [overlap]"}},
     {"help text over another option",
      "menu \"%1,1%@7,112@One\"\n  help \"%1,2%@7@Help\"\nmenu \"%1,2%@7,112@Two\"\n"
      "  help \"%1,2%@7@Help\"\n",
-     {"S.VSC:2: warning: option 1: the help text is drawn over option 2 at column 1, row 2",
+     {"S.VSC:2: warning: option 1: the help text is drawn over option 2 at column 1, row 2 [overlap]",
       "S.VSC:4: warning: option 2: the help text is drawn over the option's own text at column 1, "
-      "row 2"}},
+      "row 2 [overlap]"}},
     {"option without a place of its own",
      "menu \"%1,1%@7,112@One\"\nmenu \"@7,112@ and two\"\n",
      {"S.VSC:2: warning: option 2: the text does not start at a place of its own (%x,y%), so it "
       "is drawn wherever the cursor was, and its highlighted form does not cover its normal "
-      "form"}},
+      "form [place]"}},
     {"column alone is no place of its own",
      "menu \"%1,1%@7,112@One\"\nmenu \"%1%@7,112@Two\"\n",
      {"S.VSC:2: warning: option 2: the text does not start at a place of its own (%x,y%), so it "
       "is drawn wherever the cursor was, and its highlighted form does not cover its normal "
-      "form"}},
+      "form [place]"}},
     {"no light bar",
      "menu \"%1,1%@YELLOW@One\"\n",
      {"S.VSC:1: warning: option 1: the highlighted form looks exactly like the normal form, so "
-      "the light bar does not show (a colour pair @normal,highlighted@ makes one)"}},
+      "the light bar does not show (a colour pair @normal,highlighted@ makes one) [light-bar]"}},
     {"text before the first colour",
      "menu \"%1,1%>@7,112@One\"\n",
      {"S.VSC:1: warning: option 1: in both forms, column 1 of row 1 keeps the colour of whatever "
-      "was drawn before it: the text sets no colour of its own there"}},
+      "was drawn before it: the text sets no colour of its own there [colour]"}},
     {"colour pair without a valid second colour",
      "menu \"%1,1%@7,@One\"\n",
      {"S.VSC:1: warning: option 1: in the highlighted form, column 1 of row 1 keeps the colour of "
-      "whatever was drawn before it: the text sets no colour of its own there"}},
+      "whatever was drawn before it: the text sets no colour of its own there [colour]"}},
     {"missing screen files",
      "show \"NOSUCH.ANS\"\nmenu \"%1,1%@7,112@One~ALSO.ANS~\"\ntask \"~ALSO~~ALSO~\"\nwait 9\n",
      {"S.VSC:1: warning: show: screen file NOSUCH is missing: no NOSUCH.ANS, NOSUCH.AVT or "
-      "NOSUCH.ASC in DIR/",
+      "NOSUCH.ASC in DIR/ [screen-file]",
       "S.VSC:2: warning: option 1: screen file ALSO is missing: no ALSO.ANS, ALSO.AVT or ALSO.ASC "
-      "in DIR/",
+      "in DIR/ [screen-file]",
       "S.VSC:3: warning: task 1: screen file ALSO is missing: no ALSO.ANS, ALSO.AVT or ALSO.ASC in "
-      "DIR/"}},
+      "DIR/ [screen-file]"}},
     {"screen files under any of the player's extensions",
-     "show \"THERE\"\nprintstart \"~there.avt~\"\nmenu \"%1,1%@7,112@One\"\n",
+     "show \"THERE\"\nprintstart \"~there.avt~\"\nmenu \"%1,2%@7,112@One\"\n",
      {}},
     {"tasks that all wait 0",
      "task \"%1,1%one\"\ntask \"%1,1%two\"\n",
      {"S.VSC:1: warning: all 2 tasks wait 0 ticks: they are drawn over each other again and "
-      "again without a pause"}},
+      "again without a pause [task]"}},
     {"one task that waits 0",
      TWO_OPTIONS "task \"%1,10%clock\"\n",
-     {"S.VSC:5: warning: task 1 waits 0 ticks: it is drawn again and again without a pause"}},
+     {"S.VSC:5: warning: task 1 waits 0 ticks: it is drawn again and again without a pause [task]"}},
     {"tasks that wait 0 once through", "noloop\ntask \"%1,1%one\"\ntask \"%1,1%two\"\n", {}},
     {"a task that runs past column 80",
      "task \"%70,3%Hello, ^NAME^!\"\nwait 18\n",
      {"S.VSC:1: warning: task 1: the text runs past column 80 of row 3 and wraps into the next "
-      "row"}},
+      "row [edge]"}},
     {"a task that goes on where the one before rested",
      "task \"%1,24%*\"\nwait 9\ntask \"&D1&last row\"\nwait 9\ntask \"&D1&off\"\nwait 9\n",
-     {"S.VSC:5: warning: task 3: the text is drawn at column 9, row 26, off the 80x25 screen"}},
+     {"S.VSC:5: warning: task 3: the text is drawn at column 9, row 26, off the 80x25 screen [edge]"}},
     {"static without options",
      "static\ntask \"%1,1%hi\"\nwait 18\n",
-     {"S.VSC:1: warning: static has no effect: the script has no options"}},
+     {"S.VSC:1: warning: static has no effect: the script has no options [setting]"}},
 };
 
 class VsccheckTest : public ::testing::TestWithParam<Case> {};
@@ -229,7 +240,7 @@ TEST(Vsccheck, FindsScreenFilesWhereVdplayAnsiPoints) {
   TempDir dir;
   dir.write("ART.ANS", "x");
   std::filesystem::create_directory(dir.path() + "/sub");
-  const std::string path = dir.write("sub/S.VSC", "show \"ART\"\nmenu \"%1,1%@7,112@One\"\n");
+  const std::string path = dir.write("sub/S.VSC", "show \"ART\"\nmenu \"%1,2%@7,112@One\"\n");
   CheckResult result;
   EXPECT_EQ(1u, check(dir, path, result).size());  // not in the script's own directory
   setenv("VDPLAY_ANSI", dir.path().c_str(), 1);
@@ -277,18 +288,18 @@ TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
 
   r = run_vsccheck(clean + " " + warned);
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ(dir.path() + "/WARN.VSC:1: warning: static has no effect: the script has no options\n",
+  EXPECT_EQ(dir.path() + "/WARN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
             r.out);
 
   r = run_vsccheck(broken + " " + warned + " " + clean);
   EXPECT_EQ(2, r.exit_code);
   EXPECT_EQ(dir.path() + "/BAD.VSC: ERROR -> \" expected in line 1 (BAD.VSC)\n" + dir.path() +
-                "/WARN.VSC:1: warning: static has no effect: the script has no options\n",
+                "/WARN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
             r.out);
 
   r = run_vsccheck("");
   EXPECT_EQ(2, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find("vsccheck FILE [FILE ...]")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("FILE [FILE ...]")) << r.out;
 }
 
 TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
