@@ -467,7 +467,10 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
     }
     const DrawnCell* in_normal = first_colour_difference(d.normal, normal_b);
     const DrawnCell* in_highlighted = first_colour_difference(d.highlighted, highlighted_b);
-    if (in_normal != nullptr || in_highlighted != nullptr) {
+    // A colour code already reported as no colour explains what follows from it.
+    const bool colour_reported = lint_.bad_colour_lines.count(line) != 0;
+    if (colour_reported) {
+    } else if (in_normal != nullptr || in_highlighted != nullptr) {
       const DrawnCell* c = in_normal != nullptr ? in_normal : in_highlighted;
       const char* forms = in_normal == nullptr        ? "the highlighted form"
                           : in_highlighted == nullptr ? "the normal form"
@@ -706,6 +709,9 @@ void Checker::find_more_load_errors(int first_line) {
     text = row == nullptr ? "" : std::strcmp(row->name, "menu") == 0 ? "menu \"\""
                                : std::strcmp(row->name, "task") == 0 ? "task \"\""
                                                                      : "";
+    // The rest of a long line the reader refused belongs to the same mistake.
+    for (size_t k = static_cast<size_t>(line); k < lines.size() && lines[k].continuation; ++k)
+      lines[k].text.clear();
     std::string rebuilt;
     for (const ReaderLine& l : lines) rebuilt += l.text + "\n";
     std::FILE* f = std::fopen(name, "wb");
@@ -778,9 +784,12 @@ void Checker::check_screen_file(const std::string& name, int line) {
   if (scroll.full_row_breaks > 0)
     add(line, "screen-file",
         format("screen file %s: its line %d ends right after a full 80-column row, which the "
-               "player draws as one more, blank row (%d such lines): end full rows without a line "
-               "end, or make them 79 wide",
-               file.c_str(), scroll.first_break_line, scroll.full_row_breaks));
+               "player draws as one more, blank row%s: end full rows without a line end, or make "
+               "them 79 wide",
+               file.c_str(), scroll.first_break_line,
+               scroll.full_row_breaks == 1
+                   ? ""
+                   : format(" (%d such lines)", scroll.full_row_breaks).c_str()));
   else if (scroll.scrolls > 0)
     add(line, "screen-file",
         format("screen file %s scrolls the screen up by %d %s (first at its line %d): the art "

@@ -402,7 +402,9 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
   const std::string where = "columns " + std::to_string(p.columns[i]) + " and " +
                             std::to_string(p.columns[j]);
   const std::string seen = shown(std::string(1, code) + body + std::string(1, code));
-  const bool prose = looks_like_prose(body);
+  // File and module names have no blanks; other bodies may be padded.
+  const bool prose = code == '~' || code == '$' ? body.find_first_of(" \t") != std::string::npos
+                                                : looks_like_prose(body);
   const std::string doubled = std::string(2, code);
   const std::string prose_fix = "; to show the character itself write " + doubled;
   const auto report = [&](const std::string& problem, const std::string& effect) {
@@ -450,6 +452,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
           if (problem.empty()) problem = "is no colour";
         }
         report(problem, "the colour in force stays and the caller sees none of it");
+        result.bad_colour_lines.insert(line_);
         return;
       }
       return;
@@ -551,6 +554,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
   const std::string& t = p.text;
   if (p.columns.size() != t.size()) return;
   bool marked = false;
+  bool mark_reported = false;
   for (size_t i = 0; i < t.size();) {
     const uint8_t c = static_cast<uint8_t>(t[i]);
     const bool doubled = i + 1 < t.size() && static_cast<uint8_t>(t[i + 1]) == c;
@@ -568,7 +572,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
                                         is_digit(static_cast<uint8_t>(t[i - 1])));
       if (c == '*') {
         const bool in_stars = i > 0 && t[i - 1] == '*';
-        if (in_stars || between_words || marked)
+        if ((in_stars || between_words || marked) && !mark_reported && (mark_reported = true))
           add(column, "code",
               who + ": the *" + at +
                   " is the cursor mark, not a star: the caller does not see it" +
@@ -602,10 +606,15 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
     const size_t j = t.find(static_cast<char>(c), i + 1);
     if (j == std::string::npos) {
       // What the caller sees of the word around it.
+      const auto plain = [&](size_t k) {
+        const uint8_t x = static_cast<uint8_t>(t[k]);
+        return !is_blank(x) && x != '*' && x != clear_code && x != log_off_code &&
+               std::strchr(delimited_codes, x) == nullptr;
+      };
       size_t a = i;
-      while (a > 0 && !is_blank(static_cast<uint8_t>(t[a - 1]))) --a;
+      while (a > 0 && plain(a - 1)) --a;
       size_t b = i + 1;
-      while (b < t.size() && !is_blank(static_cast<uint8_t>(t[b]))) ++b;
+      while (b < t.size() && plain(b)) ++b;
       std::string word = t.substr(a, b - a);
       std::string rest = word;
       rest.erase(i - a, 1);

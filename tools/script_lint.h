@@ -36,6 +36,7 @@ struct LintContext {
 struct LintResult {
   std::set<std::string> doubtful_files;  // ~name~ bodies already reported as prose
   std::set<std::string> allowed;         // classes silenced by "; vsccheck: allow ..." lines
+  std::set<int> bad_colour_lines;        // lines with a colour code already reported
 };
 
 // Looks over every line of bytes; appends warnings to out.
