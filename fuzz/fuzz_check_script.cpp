@@ -1,0 +1,93 @@
+// Arbitrary bytes as a script file through vsccheck's analysis, and through the code page 437
+// converter both ways. The bytes go to one temporary file per process, rewritten for every input.
+// Checks that a load error is reported exactly when the result says so, that every finding points
+// into the file, that messages are UTF-8 and the JSON form stays on one line, and that code page
+// 437 comes back unchanged from UTF-8.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/cp437_convert.h"
+#include "tools/script_check.h"
+#include "tools/script_lint.h"
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+std::string script_file;
+
+void remove_script_file() {
+  if (!script_file.empty()) std::remove(script_file.c_str());
+}
+
+const std::string& make_script_file() {
+  if (script_file.empty()) {
+    char pattern[] = "/tmp/vandrel-fuzz-check-XXXXXX";
+    const int fd = mkstemp(pattern);
+    check(fd >= 0);
+    close(fd);
+    script_file = pattern;
+    std::atexit(remove_script_file);
+  }
+  return script_file;
+}
+
+bool valid_utf8(const std::string& s) {
+  std::string cp437;
+  std::vector<ConvertRefusal> refusals;
+  utf8_to_cp437(s, cp437, refusals);
+  for (const ConvertRefusal& r : refusals)
+    if (r.message.find("is not UTF-8") != std::string::npos) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string& path = make_script_file();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  check(f != nullptr);
+  check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+  std::fclose(f);
+
+  unsetenv("VDPLAY_ANSI");
+  const ScriptReport report = analyse_script(path);
+  const int lines = static_cast<int>(reader_lines(bytes).size());
+  bool error = false;
+  for (const Finding& finding : report.findings) {
+    check(finding.file == path);
+    check(finding.line >= 0 && finding.line <= lines);
+    check(finding.column >= 0 && finding.column <= 1023);
+    check(!finding.message.empty() && !finding.check.empty());
+    check(valid_utf8(finding.message));
+    if (finding.severity == Severity::error) {
+      error = true;
+      check(finding.check == "load" && finding.message.rfind("ERROR -> ", 0) == 0);
+    } else {
+      check(finding.check == "load" || is_check_class(finding.check));
+    }
+    const std::string json = finding_json(finding);
+    check(json.find('\n') == std::string::npos && json.front() == '{' && json.back() == '}');
+  }
+  check(error == (report.result == check_error));
+  check(report.result != check_clean || report.findings.empty());
+
+  // Code page 437 to UTF-8 and back is the identity; UTF-8 input converts or is refused.
+  std::string back;
+  std::vector<ConvertRefusal> refusals;
+  check(utf8_to_cp437(cp437_to_utf8(bytes), back, refusals) && back == bytes);
+  refusals.clear();
+  std::string cp437;
+  if (utf8_to_cp437(bytes, cp437, refusals)) check(cp437.size() <= bytes.size());
+  for (const ConvertRefusal& r : refusals) check(r.line >= 1 && r.column >= 1);
+  return 0;
+}
