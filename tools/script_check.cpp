@@ -848,8 +848,9 @@ ScriptReport Checker::run() {
     return f.severity != Severity::error &&
            (options_.allowed.count(f.check) != 0 || lint_.allowed.count(f.check) != 0);
   });
-  std::stable_sort(findings_.begin(), findings_.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
 
   ScriptReport report;
   report.result = !loaded ? check_error : findings_.empty() ? check_clean : check_warnings;
