@@ -27,8 +27,17 @@ void append_utf8(std::string& out, char32_t u) {
   }
 }
 
-// Decodes the UTF-8 sequence at in[i]; its length, or 0 when it is not well-formed.
-size_t decode(const std::string& in, size_t i, char32_t& u) {
+bool read_file(const std::string& path, std::string& bytes) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return false;
+  char buffer[8192];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes.append(buffer, n);
+  return !std::ferror(f.get());
+}
+
+}  // namespace
+
+size_t utf8_decode(const std::string& in, size_t i, char32_t& u) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(in[k]); };
   const uint8_t c = b(i);
   size_t n;
@@ -58,16 +67,6 @@ size_t decode(const std::string& in, size_t i, char32_t& u) {
   return n;
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  char buffer[8192];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes.append(buffer, n);
-  return !std::ferror(f.get());
-}
-
-}  // namespace
-
 bool utf8_to_cp437(const std::string& in, std::string& out, std::vector<ConvertRefusal>& refusals) {
   out.clear();
   size_t i = in.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
@@ -75,7 +74,7 @@ bool utf8_to_cp437(const std::string& in, std::string& out, std::vector<ConvertR
   int column = 1;
   while (i < in.size()) {
     char32_t u = 0;
-    const size_t n = decode(in, i, u);
+    const size_t n = utf8_decode(in, i, u);
     if (n == 0) {
       if (refusals.size() < max_refusals) {
         char text[96];

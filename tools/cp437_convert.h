@@ -13,6 +13,10 @@ struct ConvertRefusal {
   std::string message;
 };
 
+// Decodes the UTF-8 sequence at in[i] (i < in.size()) into u: its length (1 for ASCII), or 0 when
+// it is not well-formed (overlong forms and surrogates included).
+size_t utf8_decode(const std::string& in, size_t i, char32_t& u);
+
 // UTF-8 text (a byte-order mark at the start is dropped) to code page 437 bytes. ASCII, control
 // characters included, stays as it is. Answers false, with every refusal (at most 100) in
 // refusals, when a character has no code page 437 form or the input is not UTF-8.

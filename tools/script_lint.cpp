@@ -1,6 +1,7 @@
 #include "tools/script_lint.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
 #include "platform/pc/cp437.h"
+#include "tools/cp437_convert.h"
 
 namespace {
 
@@ -122,33 +124,11 @@ bool has_utf8_bom(const std::string& bytes) {
          static_cast<uint8_t>(bytes[1]) == 0xBB && static_cast<uint8_t>(bytes[2]) == 0xBF;
 }
 
-// Length of the well-formed UTF-8 multi-byte sequence at s[i], or 0.
-size_t utf8_sequence(const std::string& s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t c = b(i);
-  size_t n = 0;
-  uint32_t u = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    u = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    u = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    u = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    u = (u << 6) | (b(i + k) & 0x3F);
-  }
-  if ((n == 3 && u < 0x800) || (n == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
-      (u >= 0xD800 && u <= 0xDFFF))
-    return 0;
-  return n;
+// The two parts of a body at its first comma (the second empty without one).
+std::array<std::string, 2> split_at_comma(const std::string& body) {
+  const size_t comma = body.find(',');
+  if (comma == std::string::npos) return {body, ""};
+  return {body.substr(0, comma), body.substr(comma + 1)};
 }
 
 // One parameter as written: the text the reader makes of it, and the column of each of its bytes.
@@ -415,10 +395,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
 
   switch (code) {
     case '@': {
-      const size_t comma = body.find(',');
-      const std::string halves[2] = {comma == std::string::npos ? body : body.substr(0, comma),
-                                     comma == std::string::npos ? "" : body.substr(comma + 1)};
-      for (const std::string& half : halves) {
+      for (const std::string& half : split_at_comma(body)) {
         const std::string h = without_blanks(half);
         if (h.empty() || colour_spec_value(half.c_str(), static_cast<int>(half.size())) >= 0)
           continue;
@@ -458,9 +435,8 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
       return;
     }
     case '%': {
-      const size_t comma = body.find(',');
-      const std::string parts[2] = {comma == std::string::npos ? body : body.substr(0, comma),
-                                    comma == std::string::npos ? "" : body.substr(comma + 1)};
+      const std::array<std::string, 2> parts = split_at_comma(body);
+      const bool has_comma = body.find(',') != std::string::npos;
       for (const std::string& part : parts) {
         const std::string q = without_blanks(part);
         if (q.empty() || is_number_text(q) || names_equal(q.c_str(), "STARTX") ||
@@ -468,7 +444,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
           continue;
         const int x = position_value(*c_.engine, parts[0].c_str(),
                                      static_cast<int>(parts[0].size()));
-        const int y = comma == std::string::npos
+        const int y = !has_comma
                           ? 0
                           : position_value(*c_.engine, parts[1].c_str(),
                                            static_cast<int>(parts[1].size()));
@@ -725,7 +701,8 @@ void lint_encoding(const LintContext& c, const std::string& bytes,
       ++i;
       continue;
     }
-    const size_t n = utf8_sequence(bytes, i);
+    char32_t u = 0;
+    const size_t n = utf8_decode(bytes, i, u);
     if (n == 0) return;
     multibyte = true;
     i += n;
