@@ -8,9 +8,9 @@
 enum class Severity { error, warning, note };
 
 struct Finding {
-  std::string file;     // as named on the command line
-  int line = 0;         // the reader's line number; 0 for the whole file
-  int column = 0;       // 1-based byte column in that line; 0 when not known
+  std::string file;  // as named on the command line
+  int line = 0;      // the reader's line number; 0 for the whole file
+  int column = 0;    // 1-based byte column in that line; 0 when not known
   Severity severity = Severity::warning;
   std::string check;    // the warning class ("code", "keyword", ...); "load" for load errors
   std::string message;  // UTF-8

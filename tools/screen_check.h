@@ -12,9 +12,9 @@ std::string find_screen_file(const std::string& script_dir, const std::string& n
 
 // How a screen file played from (1,1) leaves the screen.
 struct ScreenFileScroll {
-  int full_row_breaks = 0;  // line ends right after a character in column 80
-  int first_break_line = 0; // the file's line (1-based, by line feeds) of the first
-  int scrolls = 0;          // rows the screen moved up
+  int full_row_breaks = 0;   // line ends right after a character in column 80
+  int first_break_line = 0;  // the file's line (1-based, by line feeds) of the first
+  int scrolls = 0;           // rows the screen moved up
   int first_scroll_line = 0;
 };
 

@@ -15,9 +15,9 @@
 #include "engine/runtime/presentation.h"
 #include "engine/runtime/renderer.h"
 #include "engine/runtime/script_run.h"
+#include "engine/script/dos_path.h"
 #include "engine/script/engine.h"
 #include "engine/script/reader.h"
-#include "engine/script/dos_path.h"
 #include "engine/script/script.h"
 #include "pex/variables.h"
 #include "tools/check_host.h"
@@ -160,6 +160,12 @@ const DrawnCell* first_colour_difference(const TextTrace& a, const TextTrace& b)
   for (size_t i = 0; i < a.cells.size(); ++i)
     if (a.cells[i].attribute != b.cells[i].attribute) return &a.cells[i];
   return nullptr;
+}
+
+// A DOS name as one spelling, for telling names apart without regard to case.
+std::string upper_name(std::string name) {
+  for (char& c : name) c = static_cast<char>(fold_case(static_cast<uint8_t>(c)));
+  return name;
 }
 
 // "1 cell", "11 cells".
@@ -307,15 +313,17 @@ void Checker::report_edge(const TextTrace& t, int line, const std::string& subje
     case edge_none:
       return;
     case edge_wrap:
-      add(line, "edge", format("%s runs past column 80 of row %d and wraps into the next row",
-                       subject.c_str(), t.edge_y));
+      add(line, "edge",
+          format("%s runs past column 80 of row %d and wraps into the next row", subject.c_str(),
+                 t.edge_y));
       return;
     case edge_scroll:
       add(line, "edge", subject + " writes column 80 of row 25, which scrolls the whole screen up");
       return;
     case edge_outside:
-      add(line, "edge", format("%s is drawn at column %d, row %d, off the 80x25 screen", subject.c_str(),
-                       t.edge_x, t.edge_y));
+      add(line, "edge",
+          format("%s is drawn at column %d, row %d, off the 80x25 screen", subject.c_str(),
+                 t.edge_x, t.edge_y));
       return;
   }
 }
@@ -353,9 +361,10 @@ void Checker::check_links() {
     if (count == 0)
       add(line, "link", format("startmenu %d, but the script has no options", start));
     else
-      add(line, "link", format("startmenu %d is not an option number (1 to %d), so the menu starts on "
-                       "option 1",
-                       start, count));
+      add(line, "link",
+          format("startmenu %d is not an option number (1 to %d), so the menu starts on "
+                 "option 1",
+                 start, count));
   }
 }
 
@@ -371,15 +380,17 @@ void Checker::check_keys() {
     const int line = option_line(j + 1, "hotkey");
     for (size_t i = 0; i < j; ++i) {
       if (keys_equal(options[i].hotkey, key)) {
-        add(line, "key", format("option %zu: hotkey %s is already the hotkey of option %zu, which is "
-                         "found first: this option never gets it",
-                         j + 1, key_name(key).c_str(), i + 1));
+        add(line, "key",
+            format("option %zu: hotkey %s is already the hotkey of option %zu, which is "
+                   "found first: this option never gets it",
+                   j + 1, key_name(key).c_str(), i + 1));
         break;
       }
     }
     if (const char* use = navigation_use(key, numeric))
-      add(line, "key", format("option %zu: hotkey %s takes that key away from %s", j + 1,
-                       key_name(key).c_str(), use));
+      add(line, "key",
+          format("option %zu: hotkey %s takes that key away from %s", j + 1, key_name(key).c_str(),
+                 use));
   }
 
   for (size_t k = 0; k < script.global_keys.size(); ++k) {
@@ -389,15 +400,17 @@ void Checker::check_keys() {
     bool shadowed = false;
     for (size_t i = 0; i < options.size() && !shadowed; ++i) {
       if (keys_equal(options[i].hotkey, key)) {
-        add(line, "key", format("global key %s is the hotkey of option %zu, which is taken first: the "
-                         "global key is never used",
-                         key_name(key).c_str(), i + 1));
+        add(line, "key",
+            format("global key %s is the hotkey of option %zu, which is taken first: the "
+                   "global key is never used",
+                   key_name(key).c_str(), i + 1));
         shadowed = true;
       }
     }
     if (shadowed) continue;
     if (const char* use = navigation_use(key, numeric))
-      add(line, "key", format("global key %s takes that key away from %s", key_name(key).c_str(), use));
+      add(line, "key",
+          format("global key %s takes that key away from %s", key_name(key).c_str(), use));
   }
 }
 
@@ -459,10 +472,11 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
 
     if (!same_places(d.normal, normal_b) || !same_places(d.highlighted, highlighted_b)) {
       d.floating = true;
-      add(line, "place", who +
-                    ": the text does not start at a place of its own (%x,y%), so it is drawn "
-                    "wherever the cursor was, and its highlighted form does not cover its "
-                    "normal form");
+      add(line, "place",
+          who +
+              ": the text does not start at a place of its own (%x,y%), so it is drawn "
+              "wherever the cursor was, and its highlighted form does not cover its "
+              "normal form");
       continue;
     }
     const DrawnCell* in_normal = first_colour_difference(d.normal, normal_b);
@@ -475,17 +489,20 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       const char* forms = in_normal == nullptr        ? "the highlighted form"
                           : in_highlighted == nullptr ? "the normal form"
                                                       : "both forms";
-      add(line, "colour", format("%s: in %s, column %d of row %d keeps the colour of whatever was drawn "
-                       "before it: the text sets no colour of its own there",
-                       who.c_str(), forms, c->x, c->y));
+      add(line, "colour",
+          format("%s: in %s, column %d of row %d keeps the colour of whatever was drawn "
+                 "before it: the text sets no colour of its own there",
+                 who.c_str(), forms, c->x, c->y));
     } else if (looks_same(d.normal, d.highlighted)) {
-      add(line, "light-bar", who +
-                    ": the highlighted form looks exactly like the normal form, so the light "
-                    "bar does not show (a colour pair @normal,highlighted@ makes one)");
+      add(line, "light-bar",
+          who +
+              ": the highlighted form looks exactly like the normal form, so the light "
+              "bar does not show (a colour pair @normal,highlighted@ makes one)");
     }
     report_edge(d.normal, line, who + ": the text");
     if (o.help) report_edge(d.help, help_line, who + ": the help text");
-    if (!check_art(d.normal, line, who, true)) check_art(d.highlighted, line, who + "'s light bar", false);
+    if (!check_art(d.normal, line, who, true))
+      check_art(d.highlighted, line, who + "'s light bar", false);
     if (o.help) check_art(d.help, help_line, who + "'s help text", true);
 
     d.normal_cells = places(d.normal);
@@ -506,8 +523,9 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       const auto hit = std::find_if(drawings[j].cells.begin(), drawings[j].cells.end(),
                                     [&](int c) { return drawings[i].cells.count(c) != 0; });
       if (hit == drawings[j].cells.end()) continue;
-      add(option_line(j + 1, "menu"), "overlap", format("option %zu overlaps option %zu at column %d, row %d",
-                                             j + 1, i + 1, column_of(*hit), row_of(*hit)));
+      add(option_line(j + 1, "menu"), "overlap",
+          format("option %zu overlaps option %zu at column %d, row %d", j + 1, i + 1,
+                 column_of(*hit), row_of(*hit)));
       break;
     }
   }
@@ -574,11 +592,12 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
         const std::set<int>& cells = tails[{wide, b}];
         if (cells.size() > most) most = cells.size(), first = &cells;
       }
-      const size_t others = static_cast<size_t>(
-          std::count_if(drawings_floating_.begin(), drawings_floating_.end(),
-                        [](bool f) { return !f; })) - 1;
-      const std::string whom = bs.size() == others ? std::string("any other option")
-                                                   : option_list(bs, "or");
+      const size_t others =
+          static_cast<size_t>(std::count_if(drawings_floating_.begin(), drawings_floating_.end(),
+                                            [](bool f) { return !f; })) -
+          1;
+      const std::string whom =
+          bs.size() == others ? std::string("any other option") : option_list(bs, "or");
       add(option_line(wide + 1, "help"), "help-width",
           format("option %zu: the help text is wider than what the other options draw there: "
                  "when the light bar moves on to %s, up to %s of it %s on the screen (the first "
@@ -597,8 +616,8 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
           format("option %zu: when the light bar moves here from option %zu, %s of option %zu's "
                  "help text %s on the screen (the first at column %d, row %d)",
                  narrow + 1, as[0] + 1, cells_text(cells.size()).c_str(), as[0] + 1,
-                 cells.size() == 1 ? "stays" : "stay",
-                 column_of(*cells.begin()), row_of(*cells.begin())));
+                 cells.size() == 1 ? "stays" : "stay", column_of(*cells.begin()),
+                 row_of(*cells.begin())));
     } else {
       size_t most = 0;
       const std::set<int>* first = nullptr;
@@ -610,8 +629,7 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
           format("option %zu: when the light bar moves here from %s, up to %s of their help "
                  "texts %s on the screen (the first at column %d, row %d): %s",
                  narrow + 1, option_list(as, "or").c_str(), cells_text(most).c_str(),
-                 most == 1 ? "stays" : "stay",
-                 column_of(*first->begin()), row_of(*first->begin()),
+                 most == 1 ? "stays" : "stay", column_of(*first->begin()), row_of(*first->begin()),
                  script.options[narrow].help ? "this help text is narrower than theirs"
                                              : "this option has no help text to cover them"));
     }
@@ -659,11 +677,13 @@ void Checker::check_settings() {
                                       [](const Task& t) { return t.wait == 0; });
     if (all_zero) {
       if (script.tasks.size() == 1)
-        add(task_line(1), "task", "task 1 waits 0 ticks: it is drawn again and again without a pause");
+        add(task_line(1), "task",
+            "task 1 waits 0 ticks: it is drawn again and again without a pause");
       else
-        add(task_line(1), "task", format("all %zu tasks wait 0 ticks: they are drawn over each other "
-                                 "again and again without a pause",
-                                 script.tasks.size()));
+        add(task_line(1), "task",
+            format("all %zu tasks wait 0 ticks: they are drawn over each other "
+                   "again and again without a pause",
+                   script.tasks.size()));
     }
   }
   if (s.static_option && script.options.empty()) {
@@ -706,9 +726,10 @@ void Checker::find_more_load_errors(int first_line) {
       ++letters;
     const KeywordRow* row =
         p == std::string::npos ? nullptr : lookup_keyword(text.c_str() + p, letters);
-    text = row == nullptr ? "" : std::strcmp(row->name, "menu") == 0 ? "menu \"\""
-                               : std::strcmp(row->name, "task") == 0 ? "task \"\""
-                                                                     : "";
+    text = row == nullptr                        ? ""
+           : std::strcmp(row->name, "menu") == 0 ? "menu \"\""
+           : std::strcmp(row->name, "task") == 0 ? "task \"\""
+                                                 : "";
     // The rest of a long line the reader refused belongs to the same mistake.
     for (size_t k = static_cast<size_t>(line); k < lines.size() && lines[k].continuation; ++k)
       lines[k].text.clear();
@@ -841,6 +862,11 @@ ScriptReport Checker::run() {
     check_layout();
     check_settings();
     check_places();
+    // Screen files that texts show: each once, at the first line that shows it.
+    std::set<std::string> scanned;
+    if (e_.script.settings.show_file) scanned.insert(upper_name(*e_.script.settings.show_file));
+    for (const auto& [name, line] : lint_.screen_files)
+      if (scanned.insert(upper_name(name)).second) check_screen_file(name, line);
   }
   findings_.insert(findings_.end(), lint_findings.begin(), lint_findings.end());
 

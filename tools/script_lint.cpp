@@ -79,8 +79,8 @@ size_t distance(const std::string& a, const std::string& b) {
     row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
       const size_t above = row[j];
-      const bool same = fold_case(static_cast<uint8_t>(a[i - 1])) ==
-                        fold_case(static_cast<uint8_t>(b[j - 1]));
+      const bool same =
+          fold_case(static_cast<uint8_t>(a[i - 1])) == fold_case(static_cast<uint8_t>(b[j - 1]));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
@@ -104,12 +104,12 @@ std::string nearest(const std::string& word, const std::vector<std::string>& nam
 
 const std::vector<std::string>& colour_names() {
   static const std::vector<std::string> names = {
-      "BLACK",    "BLUE",      "GREEN",      "CYAN",        "RED",       "MAGENTA",
-      "BROWN",    "LIGHTGRAY", "DARKGRAY",   "LIGHTBLUE",   "LIGHTGREEN", "LIGHTCYAN",
-      "LIGHTRED", "LIGHTMAGENTA", "YELLOW",  "WHITE",       "SCHWARZ",   "BLAU",
-      "GRUEN",    "TUERKIS",   "ROT",        "VIOLETT",     "BRAUN",     "HELLGRAU",
-      "DUNKELGRAU", "HELLBLAU", "HELLGRUEN", "HELLTUERKIS", "HELLROT",   "HELLVIOLETT",
-      "GELB",     "WEISS",     "BLINK"};
+      "BLACK",      "BLUE",         "GREEN",     "CYAN",        "RED",        "MAGENTA",
+      "BROWN",      "LIGHTGRAY",    "DARKGRAY",  "LIGHTBLUE",   "LIGHTGREEN", "LIGHTCYAN",
+      "LIGHTRED",   "LIGHTMAGENTA", "YELLOW",    "WHITE",       "SCHWARZ",    "BLAU",
+      "GRUEN",      "TUERKIS",      "ROT",       "VIOLETT",     "BRAUN",      "HELLGRAU",
+      "DUNKELGRAU", "HELLBLAU",     "HELLGRUEN", "HELLTUERKIS", "HELLROT",    "HELLVIOLETT",
+      "GELB",       "WEISS",        "BLINK"};
   return names;
 }
 
@@ -299,9 +299,11 @@ void LineLint::check_after_quote(const std::string& line, const RawParameters& p
   const int column = static_cast<int>(p) + 1;
   if (!text.empty() && text.back() == '\\') {
     add(column, "parameter",
-        std::string(keyword) + ": a backslash does not protect a double quote: the text ends at "
-        "column " + std::to_string(ps.rest) + " and the rest of the line is ignored; write " +
-        "\u00b0\" for a double quote inside a text");
+        std::string(keyword) +
+            ": a backslash does not protect a double quote: the text ends at "
+            "column " +
+            std::to_string(ps.rest) + " and the rest of the line is ignored; write " +
+            "\u00b0\" for a double quote inside a text");
     return;
   }
   add(column, "parameter",
@@ -323,8 +325,8 @@ void LineLint::check_number(const char* keyword, const RawParameter& p, int coun
               std::to_string(value));
     return;
   }
-  std::string message = std::string(keyword) + " " + shown(t) + ": reads as the number " +
-                        std::to_string(value);
+  std::string message =
+      std::string(keyword) + " " + shown(t) + ": reads as the number " + std::to_string(value);
   size_t digits = 0;
   while (digits < t.size() && (is_digit(static_cast<uint8_t>(t[digits])) ||
                                ((t[digits] == '-' || t[digits] == '+') && digits == 0)))
@@ -350,11 +352,11 @@ void LineLint::check_key(const char* keyword, const RawParameter& p) {
     int key;  // 0: a key that never reaches a menu
   };
   static constexpr Named named_keys[] = {
-      {"ESC", 27},    {"ESCAPE", 27}, {"ENTER", 13},    {"RETURN", 13},  {"CR", 13},
-      {"SPACE", 32},  {"TAB", 9},     {"BACKSPACE", 8}, {"BS", 8},       {"HOME", 18176},
-      {"UP", 18432},  {"LEFT", 19200}, {"RIGHT", 19712}, {"END", 20224}, {"DOWN", 20480},
-      {"PGUP", 0},    {"PGDN", 0},    {"PAGEUP", 0},    {"PAGEDOWN", 0}, {"INS", 0},
-      {"INSERT", 0},  {"DEL", 0},     {"DELETE", 0},
+      {"ESC", 27},   {"ESCAPE", 27},  {"ENTER", 13},    {"RETURN", 13},  {"CR", 13},
+      {"SPACE", 32}, {"TAB", 9},      {"BACKSPACE", 8}, {"BS", 8},       {"HOME", 18176},
+      {"UP", 18432}, {"LEFT", 19200}, {"RIGHT", 19712}, {"END", 20224},  {"DOWN", 20480},
+      {"PGUP", 0},   {"PGDN", 0},     {"PAGEUP", 0},    {"PAGEDOWN", 0}, {"INS", 0},
+      {"INSERT", 0}, {"DEL", 0},      {"DELETE", 0},
   };
   const std::string u = upper(trimmed(t));
   std::string hint;
@@ -366,8 +368,8 @@ void LineLint::check_key(const char* keyword, const RawParameter& p) {
   if (hint.empty() && u.size() >= 2 && u.size() <= 3 && u[0] == 'F' &&
       std::all_of(u.begin() + 1, u.end(), [](char c) { return is_digit(static_cast<uint8_t>(c)); }))
     hint = "; function keys never reach a menu";
-  if (hint.empty() && std::all_of(t.begin(), t.end(),
-                                  [](char c) { return is_digit(static_cast<uint8_t>(c)); }))
+  if (hint.empty() &&
+      std::all_of(t.begin(), t.end(), [](char c) { return is_digit(static_cast<uint8_t>(c)); }))
     hint = "; did you mean #" + t + " (a key by its number)?";
   add(column, "parameter",
       std::string(keyword) + " " + shown(t) + ": only the first character counts, so the key is " +
@@ -379,8 +381,8 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
   const char code = t[i];
   const std::string body = t.substr(i + 1, j - i - 1);
   const int column = p.columns[i];
-  const std::string where = "columns " + std::to_string(p.columns[i]) + " and " +
-                            std::to_string(p.columns[j]);
+  const std::string where =
+      "columns " + std::to_string(p.columns[i]) + " and " + std::to_string(p.columns[j]);
   const std::string seen = shown(std::string(1, code) + body + std::string(1, code));
   // File and module names have no blanks; other bodies may be padded.
   const bool prose = code == '~' || code == '$' ? body.find_first_of(" \t") != std::string::npos
@@ -408,8 +410,8 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
           size_t from = 0;
           for (int k = 0; k < 4; ++k) {
             const size_t dash = h.find('-', from);
-            words.push_back(h.substr(from, dash == std::string::npos ? std::string::npos
-                                                                     : dash - from));
+            words.push_back(
+                h.substr(from, dash == std::string::npos ? std::string::npos : dash - from));
             if (dash == std::string::npos) break;
             from = dash + 1;
           }
@@ -442,12 +444,11 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
         if (q.empty() || is_number_text(q) || names_equal(q.c_str(), "STARTX") ||
             names_equal(q.c_str(), "STARTY"))
           continue;
-        const int x = position_value(*c_.engine, parts[0].c_str(),
-                                     static_cast<int>(parts[0].size()));
-        const int y = !has_comma
-                          ? 0
-                          : position_value(*c_.engine, parts[1].c_str(),
-                                           static_cast<int>(parts[1].size()));
+        const int x =
+            position_value(*c_.engine, parts[0].c_str(), static_cast<int>(parts[0].size()));
+        const int y = !has_comma ? 0
+                                 : position_value(*c_.engine, parts[1].c_str(),
+                                                  static_cast<int>(parts[1].size()));
         std::string effect = "the caller sees none of it and the text goes on ";
         if (x == 0 && y == 0)
           effect += "where the cursor is";
@@ -465,8 +466,8 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
     case '&': {
       const uint8_t direction = body.empty() ? 0 : fold_case(static_cast<uint8_t>(body[0]));
       const std::string count = without_blanks(body.substr(body.empty() ? 0 : 1));
-      const bool direction_ok = direction == 'D' || direction == 'U' || direction == 'L' ||
-                                direction == 'R';
+      const bool direction_ok =
+          direction == 'D' || direction == 'U' || direction == 'L' || direction == 'R';
       if (direction_ok && (count.empty() || is_number_text(count))) return;
       report(direction_ok ? "is read as a move, but " + shown(count) + " is no count"
                           : "is read as a move, but " + shown(body.substr(0, 1)) +
@@ -482,8 +483,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
         if (!width.empty() && (width[0] == ':' || width[0] == '-')) width.erase(0, 1);
         if (!width.empty() && !is_number_text(width)) {
           report("is read as a macro, but its width " + shown(width) + " is no number",
-                 "the field width is " +
-                     std::to_string(std::atoi(without_blanks(width).c_str())));
+                 "the field width is " + std::to_string(std::atoi(without_blanks(width).c_str())));
           return;
         }
       }
@@ -501,13 +501,20 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
                "nothing is shown and nothing runs");
         return;
       }
-      if (!prose) return;
       std::string name = without_blanks(body);
+      if (!prose) {
+        if (code == '~') {
+          strip_extension(name);
+          result.screen_files.push_back({name, line_});
+        }
+        return;
+      }
       if (code == '~') {
         strip_extension(name);
         result.doubtful_files.insert(name);
       }
-      report("is read as a " + std::string(what) + " name", code == '~'
+      report("is read as a " + std::string(what) + " name",
+             code == '~'
                  ? "the caller sees none of it, and the screen file " + shown(name) + " is shown"
                  : "the caller sees none of it, and the module " + shown(name) + " is run");
       return;
@@ -550,14 +557,13 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
         const bool in_stars = i > 0 && t[i - 1] == '*';
         if ((in_stars || between_words || marked) && !mark_reported && (mark_reported = true))
           add(column, "code",
-              who + ": the *" + at +
-                  " is the cursor mark, not a star: the caller does not see it" +
+              who + ": the *" + at + " is the cursor mark, not a star: the caller does not see it" +
                   (marked ? " (and only the last mark of a text counts)" : "") +
                   "; write ** for a star");
         marked = true;
       } else if (c == log_off_code) {
-        const bool opening = kind == TextKind::option || kind == TextKind::help ||
-                             kind == TextKind::print_start;
+        const bool opening =
+            kind == TextKind::option || kind == TextKind::help || kind == TextKind::print_start;
         if (opening || after_word)
           add(column, "code",
               who + ": the \u00b2 (byte 253)" + at + " logs the caller off " +
@@ -638,9 +644,8 @@ void LineLint::line(const ReaderLine& l) {
   if (!ps.complete || count < row->min_parameters || count > row->max_parameters) return;
   // The reader's own splitter has the last word on the texts.
   ParameterList reader_parameters;
-  if (c_.engine != nullptr &&
-      split_parameters(*c_.engine, s.c_str() + start, line_, row->quoted, reader_parameters) ==
-          count) {
+  if (c_.engine != nullptr && split_parameters(*c_.engine, s.c_str() + start, line_, row->quoted,
+                                               reader_parameters) == count) {
     for (int i = 0; i < count; ++i)
       if (ps.items[i].text != reader_parameters.items[i].text) return;
   }
@@ -763,8 +768,8 @@ std::vector<ReaderLine> reader_lines(const std::string& bytes) {
       physical += bytes[k];
     }
     i = stop;
-    const int length = static_cast<int>(physical.size()) -
-                       (physical.empty() || physical.back() != '\n' ? 0 : 1);
+    const int length =
+        static_cast<int>(physical.size()) - (physical.empty() || physical.back() != '\n' ? 0 : 1);
     for (size_t piece = 0; piece < physical.size(); piece += line_buffer_size - 1) {
       std::string text = physical.substr(piece, line_buffer_size - 1);
       const size_t cut = text.find_first_of(std::string("\r\n\x1A\0", 4));
@@ -785,7 +790,8 @@ LintResult lint_script(const LintContext& c, const std::string& bytes, std::vect
       out.push_back({c.file, l.number, 0, Severity::warning, "long-line",
                      "this line is " + std::to_string(l.physical_length) +
                          " characters long: the reader takes 1023 at a time and reads the rest "
-                         "as line " + std::to_string(l.number + 1) + " of its own"});
+                         "as line " +
+                         std::to_string(l.number + 1) + " of its own"});
   }
   lint_encoding(c, bytes, lines, out);
   return lint.result;
@@ -805,7 +811,8 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
          "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF, shown as " +
              shown(bytes.substr(0, 3)) +
              "), which the reader takes as the start of the first line. Save the script as code "
-             "page 437, for instance with: vsccheck --to-cp437 " + c.file + " OUT");
+             "page 437, for instance with: vsccheck --to-cp437 " +
+             c.file + " OUT");
   if (l.continuation)
     note("long-line", "this is the rest of a line of " + std::to_string(l.physical_length) +
                           " characters: the reader takes 1023 at a time and read the rest as a "
@@ -813,7 +820,8 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
   else if (l.physical_length > line_buffer_size - 1)
     note("long-line", "this line is " + std::to_string(l.physical_length) +
                           " characters long: the reader takes 1023 at a time and reads the rest "
-                          "as line " + std::to_string(line + 1) + " of its own");
+                          "as line " +
+                          std::to_string(line + 1) + " of its own");
 
   size_t p = 0;
   while (p < l.text.size() && is_blank(static_cast<uint8_t>(l.text[p]))) ++p;
@@ -837,13 +845,13 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
     const std::string guess = nearest(word, keyword_names());
     note("keyword", shown(word) + " is read as the keyword " + row->name +
                         " followed by the parameter " + shown(word.substr(std::strlen(row->name))) +
-                        "; did you mean " + (guess.empty() ? std::string(row->name) : guess) +
-                        "?");
+                        "; did you mean " + (guess.empty() ? std::string(row->name) : guess) + "?");
   }
   const size_t backslash = l.text.find("\\\"");
   if (backslash != std::string::npos)
-    note("parameter", "a backslash does not protect a double quote; write \u00b0\" for a double "
-                      "quote inside a text");
+    note("parameter",
+         "a backslash does not protect a double quote; write \u00b0\" for a double "
+         "quote inside a text");
 }
 
 int error_line(const std::string& error_text) {

@@ -27,8 +27,8 @@ std::vector<ReaderLine> reader_lines(const std::string& bytes);
 
 // What the line look-over needs to know beyond the bytes.
 struct LintContext {
-  std::string file;                                  // as it appears in findings
-  Engine* engine = nullptr;                          // for the reader's own parameter splitter
+  std::string file;                                     // as it appears in findings
+  Engine* engine = nullptr;                             // for the reader's own parameter splitter
   std::function<bool(const std::string&)> known_macro;  // a macro name some host answers
 };
 
@@ -37,6 +37,7 @@ struct LintResult {
   std::set<std::string> doubtful_files;  // ~name~ bodies already reported as prose
   std::set<std::string> allowed;         // classes silenced by "; vsccheck: allow ..." lines
   std::set<int> bad_colour_lines;        // lines with a colour code already reported
+  std::vector<std::pair<std::string, int>> screen_files;  // ~name~ codes (name, line), in order
 };
 
 // Looks over every line of bytes; appends warnings to out.

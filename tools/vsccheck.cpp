@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
       return check_clean;
     }
   }
-  if (argc >= 2 && (std::strcmp(argv[1], "--to-cp437") == 0 ||
-                    std::strcmp(argv[1], "--to-utf8") == 0)) {
+  if (argc >= 2 &&
+      (std::strcmp(argv[1], "--to-cp437") == 0 || std::strcmp(argv[1], "--to-utf8") == 0)) {
     if (argc != 4) {
       std::fputs(usage_text, stderr);
       return check_error;

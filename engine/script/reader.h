@@ -55,7 +55,7 @@ KeyCode parse_key(const char* text);
 
 // One row of the keyword table, as tools that explain a script see it.
 struct KeywordRow {
-  const char* name;    // as the table spells it, lower case
+  const char* name;  // as the table spells it, lower case
   int min_parameters;
   int max_parameters;
   bool quoted;  // exactly one text in double quotes

@@ -42,7 +42,8 @@ struct Mistake {
 std::string boxed_art(int rows, bool line_ends) {
   std::string art;
   for (int r = 0; r < rows; ++r) {
-    art += r == 0 ? "\xC9" + std::string(78, '\xCD') + "\xBB" : "\xBA" + std::string(78, ' ') + "\xBA";
+    art +=
+        r == 0 ? "\xC9" + std::string(78, '\xCD') + "\xBB" : "\xBA" + std::string(78, ' ') + "\xBA";
     if (line_ends) art += "\r\n";
   }
   return art;
@@ -57,8 +58,7 @@ const Mistake mistakes[] = {
      "did you mean LIGHTBLUE?"},
     {"background above 7", "menu \"%1,1%@WHITE-YELLOW,112@One\"\n", 1, "code",
      "the background YELLOW is above 7"},
-    {"position that is no number", "menu \"%1,1%@7,112@One%x,3%\"\n", 1, "code",
-     "x is no number"},
+    {"position that is no number", "menu \"%1,1%@7,112@One%x,3%\"\n", 1, "code", "x is no number"},
     {"move without a direction", "menu \"%1,1%@7,112@One&X2&\"\n", 1, "code",
      "none of the directions"},
     {"unknown macro", "menu \"%1,1%@7,112@Hi ^NAEM:10^\"\n", 1, "code",
@@ -71,8 +71,10 @@ const Mistake mistakes[] = {
      "is the cursor mark, not a star"},
     {"log-off code as a superscript two", "menu \"%1,1%@7,112@10m\xFD\"\n", 1, "code",
      "logs the caller off as soon as the menu draws this text"},
-    {"escape before a letter", "menu \"%1,1%@7,112@25\xF8" "C\"\n", 1, "code",
-     "write \u00b0\u00b0 for a degree sign"},
+    {"escape before a letter",
+     "menu \"%1,1%@7,112@25\xF8"
+     "C\"\n",
+     1, "code", "write \u00b0\u00b0 for a degree sign"},
     {"plural keyword with a key", BASE "  hotkeys R\n", 5, "keyword", "did you mean hotkey R?"},
     {"plural text keyword", "menus \"%1,1%@7,112@One\"\n", 1, "keyword", "write menu"},
     {"function data without a comma", BASE "  function 5 BULLETIN\n", 5, "parameter",
@@ -81,10 +83,9 @@ const Mistake mistakes[] = {
     {"key given as a number without #", BASE "globalkey 27,G\n", 5, "parameter",
      "did you mean #27"},
     {"backslash before a quote", BASE "task \"%1,9%He said \\\"hi\\\" to me\"\nwait 9\n", 5,
-     "parameter",
-     "a backslash does not protect"},
-    {"text after the closing quote", BASE "  help \"%1,22%@7@Help two\" hotkey 3\n", 5,
-     "parameter", "is ignored"},
+     "parameter", "a backslash does not protect"},
+    {"text after the closing quote", BASE "  help \"%1,22%@7@Help two\" hotkey 3\n", 5, "parameter",
+     "is ignored"},
     {"number that wraps", BASE "  downgoto 65537\n", 5, "parameter", "reads as 1"},
     {"UTF-8 text", BASE "task \"%1,10%Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80\"\nwait 18\n", 5,
      "encoding", "Caf\u251c\u2310 \u0393\u00f6\u00c7\u0393\u00f6\u00c7"},
@@ -93,20 +94,20 @@ const Mistake mistakes[] = {
      "reads the rest as line 2"},
     {"link outside the options", BASE "  upgoto 9\n", 5, "link", "upgoto 9"},
     {"hotkey on a cursor key", BASE "  hotkey #18432\n", 5, "key", "Up"},
-    {"options over each other", BASE "menu \"%2,2%@7,112@Six\"\n  help \"%1,22%@7@Help six\"\n",
-     5, "overlap", "overlaps option 2"},
-    {"help text too wide",
-     BASE "menu \"%1,3%@7,112@Six\"\n  help \"%1,22%@7@Help six!\"\n", 6, "help-width",
-     "1 cell of it stays"},
+    {"options over each other", BASE "menu \"%2,2%@7,112@Six\"\n  help \"%1,22%@7@Help six\"\n", 5,
+     "overlap", "overlaps option 2"},
+    {"help text too wide", BASE "menu \"%1,3%@7,112@Six\"\n  help \"%1,22%@7@Help six!\"\n", 6,
+     "help-width", "1 cell of it stays"},
     {"option past column 80", "menu \"%78,1%@7,112@Four\"\n", 1, "edge", "wraps"},
     {"option without a place", "menu \"%1,1%@7,112@One\"\nmenu \"@7,112@Two\"\n", 2, "place",
      "place of its own"},
     {"no light bar", "menu \"%1,1%@14@One\"\n", 1, "light-bar", "light bar does not show"},
-    {"text before the first colour", "menu \"%1,1%One@7,112@\"\n", 1, "colour",
-     "keeps the colour"},
+    {"text before the first colour", "menu \"%1,1%One@7,112@\"\n", 1, "colour", "keeps the colour"},
     {"missing screen file", "show \"GONE\"\n" BASE, 1, "screen-file", "GONE is missing"},
-    {"screen file with a line end after every full row", "show \"CRLF\"\n" INSIDE, 1,
-     "screen-file", "its line 1 ends right after a full 80-column row"},
+    {"screen file with a line end after every full row", "show \"CRLF\"\n" INSIDE, 1, "screen-file",
+     "its line 1 ends right after a full 80-column row"},
+    {"screen file of a text code with a line end after every full row",
+     INSIDE "task \"~crlf~\"\nwait 18\n", 5, "screen-file", "its line 1 ends right after"},
     {"screen file past row 25", "show \"TALL\"\n" INSIDE, 1, "screen-file",
      "scrolls the screen up by 3 rows (first at its line 25)"},
     {"option over the border of the art", "show \"BOX\"\nmenu \"%1,2%@7,112@One\"\n", 2, "art",
@@ -166,7 +167,8 @@ TEST(Mistakes, CorrectScriptsSayNothing) {
       "  returnkey #13\n"
       "  function 60,\"TOP 10\"\n"
       "  downgoto 2\n"
-      "menu \"%2,4%@7-1,white-blue-blink@ Files: ~~ $$ __ ** ^^ \xFD\xFD \xFC\xFC 25\xF8\xF8" "C\"\n"
+      "menu \"%2,4%@7-1,white-blue-blink@ Files: ~~ $$ __ ** ^^ \xFD\xFD \xFC\xFC 25\xF8\xF8"
+      "C\"\n"
       "  help \"%2,20%^:62^%2,20%@14@He said \xF8\"hi\xF8\" ^INFO:25^ ^VDL::6^ \"\n"
       "  hotkey \"2\"\n"
       "  function 5,BULL\xF8,ETIN\n"
@@ -223,11 +225,11 @@ TEST(Mistakes, LongLineThatStopsTheLoadIsExplained) {
 
 TEST(Mistakes, SilencedByAComment) {
   TempDir dir;
-  const ScriptReport report = analyse_script(dir.write(
-      "S.VSC", "; vsccheck: allow code, parameter\n" BASE "  help \"%1,22%@7@R&D help!\"\nglobalkey 27\n"));
+  const ScriptReport report =
+      analyse_script(dir.write("S.VSC", "; vsccheck: allow code, parameter\n" BASE
+                                        "  help \"%1,22%@7@R&D help!\"\nglobalkey 27\n"));
   EXPECT_EQ(0u, report.findings.size());
-  const ScriptReport unknown =
-      analyse_script(dir.write("T.VSC", "; vsccheck: allow codes\n" BASE));
+  const ScriptReport unknown = analyse_script(dir.write("T.VSC", "; vsccheck: allow codes\n" BASE));
   ASSERT_EQ(1u, unknown.findings.size());
   EXPECT_EQ("vsccheck: allow codes: there is no such warning class", unknown.findings[0].message);
 }
@@ -238,8 +240,7 @@ TEST(Mistakes, ScriptDirectoryLongerThanThePlayerKeeps) {
   const std::string sub = std::string(80, 'd');
   std::filesystem::create_directory(dir.path() + "/" + sub);
   dir.write(sub + "/ART.ANS", "\x1B[2J");
-  const ScriptReport report =
-      analyse_script(dir.write(sub + "/S.VSC", "show \"ART\"\n" BASE));
+  const ScriptReport report = analyse_script(dir.write(sub + "/S.VSC", "show \"ART\"\n" BASE));
   ASSERT_EQ(1u, report.findings.size());
   EXPECT_EQ("path", report.findings[0].check);
   EXPECT_EQ(0, report.findings[0].line);
@@ -259,14 +260,20 @@ TEST(Converter, RoundTripsEveryCharacter) {
   EXPECT_EQ(all, back);
   EXPECT_EQ("Caf\xC3\xA9 \xE2\x94\x80 \xC2\xB0\xC2\xB2\xE2\x81\xBF \xE2\x96\x91",
             cp437_to_utf8("Caf\x82 \xC4 \xF8\xFD\xFC \xB0"));
-  ASSERT_TRUE(utf8_to_cp437("\xEF\xBB\xBF" "a\xC3\xB1\r\n", back, refusals));
+  ASSERT_TRUE(
+      utf8_to_cp437("\xEF\xBB\xBF"
+                    "a\xC3\xB1\r\n",
+                    back, refusals));
   EXPECT_EQ("a\xA4\r\n", back);  // the byte-order mark is dropped
 }
 
 TEST(Converter, RefusesWhatTheCodePageLacks) {
   std::string out;
   std::vector<ConvertRefusal> refusals;
-  EXPECT_FALSE(utf8_to_cp437("ok\nab\xE6\x97\xA5" "c\xE2\x82\xAC\n", out, refusals));
+  EXPECT_FALSE(
+      utf8_to_cp437("ok\nab\xE6\x97\xA5"
+                    "c\xE2\x82\xAC\n",
+                    out, refusals));
   ASSERT_EQ(2u, refusals.size());
   EXPECT_EQ(2, refusals[0].line);
   EXPECT_EQ(3, refusals[0].column);

@@ -97,7 +97,8 @@ const Case cases[] = {
       "whole screen up [edge]"}},
     {"option below row 25",
      "menu \"%5,26%@7,112@Gone\"\n",
-     {"S.VSC:1: warning: option 1: the text is drawn at column 5, row 26, off the 80x25 screen [edge]"}},
+     {"S.VSC:1: warning: option 1: the text is drawn at column 5, row 26, off the 80x25 screen "
+      "[edge]"}},
     {"help texts of different widths at one place",
      "menu \"%1,1%@7,112@One\"\n  help \"%1,20%@7@A long help text\"\n"
      "menu \"%1,2%@7,112@Two\"\n  help \"%1,20%@7@Short\"\n"
@@ -125,7 +126,8 @@ const Case cases[] = {
     {"help text over another option",
      "menu \"%1,1%@7,112@One\"\n  help \"%1,2%@7@Help\"\nmenu \"%1,2%@7,112@Two\"\n"
      "  help \"%1,2%@7@Help\"\n",
-     {"S.VSC:2: warning: option 1: the help text is drawn over option 2 at column 1, row 2 [overlap]",
+     {"S.VSC:2: warning: option 1: the help text is drawn over option 2 at column 1, row 2 "
+      "[overlap]",
       "S.VSC:4: warning: option 2: the help text is drawn over the option's own text at column 1, "
       "row 2 [overlap]"}},
     {"option without a place of its own",
@@ -167,7 +169,8 @@ const Case cases[] = {
       "again without a pause [task]"}},
     {"one task that waits 0",
      TWO_OPTIONS "task \"%1,10%clock\"\n",
-     {"S.VSC:5: warning: task 1 waits 0 ticks: it is drawn again and again without a pause [task]"}},
+     {"S.VSC:5: warning: task 1 waits 0 ticks: it is drawn again and again without a pause "
+      "[task]"}},
     {"tasks that wait 0 once through", "noloop\ntask \"%1,1%one\"\ntask \"%1,1%two\"\n", {}},
     {"a task that runs past column 80",
      "task \"%70,3%Hello, ^NAME^!\"\nwait 18\n",
@@ -175,7 +178,8 @@ const Case cases[] = {
       "row [edge]"}},
     {"a task that goes on where the one before rested",
      "task \"%1,24%*\"\nwait 9\ntask \"&D1&last row\"\nwait 9\ntask \"&D1&off\"\nwait 9\n",
-     {"S.VSC:5: warning: task 3: the text is drawn at column 9, row 26, off the 80x25 screen [edge]"}},
+     {"S.VSC:5: warning: task 3: the text is drawn at column 9, row 26, off the 80x25 screen "
+      "[edge]"}},
     {"static without options",
      "static\ntask \"%1,1%hi\"\nwait 18\n",
      {"S.VSC:1: warning: static has no effect: the script has no options [setting]"}},
@@ -288,7 +292,8 @@ TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
 
   r = run_vsccheck(clean + " " + warned);
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ(dir.path() + "/WARN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
+  EXPECT_EQ(dir.path() +
+                "/WARN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
             r.out);
 
   r = run_vsccheck(broken + " " + warned + " " + clean);
