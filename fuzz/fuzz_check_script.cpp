@@ -3,8 +3,6 @@
 // Checks that a load error is reported exactly when the result says so, that every finding points
 // into the file, that messages are UTF-8 and the JSON form stays on one line, and that code page
 // 437 comes back unchanged from UTF-8.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_file.h"
 #include "tools/cp437_convert.h"
 #include "tools/script_check.h"
 #include "tools/script_lint.h"
@@ -20,24 +19,6 @@ namespace {
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-std::string script_file;
-
-void remove_script_file() {
-  if (!script_file.empty()) std::remove(script_file.c_str());
-}
-
-const std::string& make_script_file() {
-  if (script_file.empty()) {
-    char pattern[] = "/tmp/vandrel-fuzz-check-XXXXXX";
-    const int fd = mkstemp(pattern);
-    check(fd >= 0);
-    close(fd);
-    script_file = pattern;
-    std::atexit(remove_script_file);
-  }
-  return script_file;
 }
 
 bool valid_utf8(const std::string& s) {
@@ -53,11 +34,8 @@ bool valid_utf8(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string& path = make_script_file();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  check(f != nullptr);
-  check(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
-  std::fclose(f);
+  const std::string& path =
+      write_fuzz_file("/tmp/vandrel-fuzz-check-XXXXXX", bytes.data(), bytes.size());
 
   unsetenv("VDPLAY_ANSI");
   const ScriptReport report = analyse_script(path);

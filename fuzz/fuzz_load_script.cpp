@@ -1,8 +1,6 @@
 // Arbitrary bytes as a script file through load_script, then release_script. The bytes go to one
 // temporary file per process, rewritten for every input. Checks the reader's promises about the
 // model and the message on every path.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,30 +10,13 @@
 #include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
+#include "fuzz/fuzz_file.h"
 #include "tests/support/fake_host.h"
 
 namespace {
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-std::string script_file;
-
-void remove_script_file() {
-  if (!script_file.empty()) std::remove(script_file.c_str());
-}
-
-const std::string& make_script_file() {
-  if (script_file.empty()) {
-    char pattern[] = "/tmp/vandrel-fuzz-load-XXXXXX";
-    const int fd = mkstemp(pattern);
-    check(fd >= 0);
-    close(fd);
-    script_file = pattern;
-    std::atexit(remove_script_file);
-  }
-  return script_file;
 }
 
 bool starts_with(const std::string& s, const char* prefix) {
@@ -45,11 +26,7 @@ bool starts_with(const std::string& s, const char* prefix) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = make_script_file();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  check(f != nullptr);
-  check(std::fwrite(data, 1, size, f) == size);
-  std::fclose(f);
+  const std::string& path = write_fuzz_file("/tmp/vandrel-fuzz-load-XXXXXX", data, size);
 
   FakeHost host;
   Engine e{host};
