@@ -698,6 +698,9 @@ void lint_encoding(const LintContext& c, const std::string& bytes,
                    const std::vector<ReaderLine>& lines, std::vector<Finding>& out) {
   // A code page 437 script with box drawing or accents is almost never valid UTF-8 as a whole;
   // a script that is, and has multi-byte sequences in it, was saved by a UTF-8 editor.
+  // A pair of code page 437 characters may happen to form a two-byte sequence (a lone ─┐ is
+  // U+013F); count the file as UTF-8 only when a character in it is one the code page has, or
+  // one of three bytes or more.
   const size_t from = has_utf8_bom(bytes) ? 3 : 0;
   bool multibyte = false;
   for (size_t i = from; i < bytes.size();) {
@@ -709,7 +712,7 @@ void lint_encoding(const LintContext& c, const std::string& bytes,
     char32_t u = 0;
     const size_t n = utf8_decode(bytes, i, u);
     if (n == 0) return;
-    multibyte = true;
+    if (u >= 0x800 || cp437_from_unicode(u) >= 0) multibyte = true;
     i += n;
   }
   if (!multibyte) return;

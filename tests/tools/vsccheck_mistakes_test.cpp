@@ -189,6 +189,14 @@ TEST(Mistakes, CorrectScriptsSayNothing) {
   EXPECT_EQ(check_clean, report.result);
 }
 
+// Code page 437 whose only high bytes happen to form UTF-8 (here ─┐, U+013F) is no UTF-8 text.
+TEST(Mistakes, CodePage437ThatLooksLikeUtf8SaysNothing) {
+  TempDir dir;
+  const ScriptReport report =
+      analyse_script(dir.write("S.VSC", BASE "task \"%1,9%\xC4\xBF\"\nwait 9\n"));
+  EXPECT_EQ(0u, report.findings.size());
+}
+
 TEST(Mistakes, LoadErrorsKeepTheReadersMessageAndGoOn) {
   TempDir dir;
   const std::string path =
