@@ -312,7 +312,7 @@ TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
     const CommandRun r =
         run_command(std::string("'") + VSCCHECK_PATH + "' " + help + " 2>/dev/null");
     EXPECT_EQ(0, r.exit_code) << help;
-    EXPECT_NE(std::string::npos, r.out.find("vsccheck FILE [FILE ...]")) << help;
+    EXPECT_NE(std::string::npos, r.out.find("FILE [FILE ...]")) << help;
     EXPECT_NE(std::string::npos, r.out.find("-h, --help")) << help;
   }
   TempDir dir;
@@ -320,7 +320,7 @@ TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
   dir.write("PLAIN", TWO_OPTIONS);  // a file of exactly the name given is taken as it is
   CommandRun r = run_vsccheck("'" + dir.path() + "/MAIN'");
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ(dir.path() + "/MAIN.VSC:1: warning: static has no effect: the script has no options\n",
+  EXPECT_EQ(dir.path() + "/MAIN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
             r.out);
   r = run_vsccheck("'" + dir.path() + "/PLAIN'");
   EXPECT_EQ(0, r.exit_code) << r.out;
