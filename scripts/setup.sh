@@ -3,7 +3,7 @@
 # As root it runs apt-get itself; otherwise it prints the command to run and fails.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libtelnet-dev
           libclang-rt-14-dev)
 # Optional: tools that are built only when their library is there.
 optional=(libansilove-dev libpng-dev)

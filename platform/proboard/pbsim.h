@@ -35,6 +35,22 @@ constexpr size_t pbsim_limits_capacity = 0x1400 / limits_record_size;
 constexpr int pbsim_exit_usage = 2;     // bad command line or profile
 constexpr int pbsim_exit_load = 3;      // the module cannot be loaded or has no valid header
 constexpr int pbsim_exit_unserved = 4;  // the module called a slot pbsim does not serve
+constexpr int pbsim_exit_listen = 5;    // --listen cannot listen where it was asked to
+
+// A caller on a network line instead of the terminal pbsim runs in (pbsim --listen).
+class CallerLine {
+ public:
+  virtual ~CallerLine() = default;
+  // Appends the caller's bytes that have arrived; never waits.
+  virtual void read(std::deque<uint8_t>& bytes) = 0;
+  // Sends bytes to the caller as they are (the line may hold them back until the next read or
+  // wait).
+  virtual void send(const std::string& bytes) = 0;
+  // Sends what is held back, then waits until the caller sends something or max_ms have passed.
+  virtual void wait(int max_ms) = 0;
+  // False once the connection is gone: the caller's carrier has dropped.
+  virtual bool connected() = 0;
+};
 
 // One run of the stand-in.
 struct PbSim {
@@ -56,6 +72,9 @@ struct PbSim {
   bool console_open = false;
   bool terminal_is_caller = true;
 
+  // With a line, the caller is on it and the terminal is not used.
+  CallerLine* line = nullptr;
+
   uint32_t (*clock)() = nullptr;  // the tick count; pc_ticks unless a test sets another
   uint32_t start_ticks = 0;
   int32_t tick_limit = 0;  // the caller's time runs out after this many ticks; 0: no limit
@@ -68,6 +87,7 @@ struct PbSim {
   std::vector<BiosKey> keys_left;  // stored into the keyboard buffer by the module
 
   std::FILE* log = nullptr;         // ProBoard's log
+  std::string log_prefix;           // put before the text of every log line ("node 2: ")
   std::FILE* transcript = nullptr;  // every byte the caller received
 };
 
@@ -96,8 +116,13 @@ void pbsim_read_input(PbSim& sim);
 // True when no key can come any more: the input has ended and nothing waits to be read.
 bool pbsim_input_exhausted(PbSim& sim);
 
-// One line in ProBoard's log: "[level] HH:MM:SS text".
+// One line in ProBoard's log: "[level] HH:MM:SS text", with log_prefix before the text.
 void pbsim_log_line(PbSim& sim, int level, const std::string& text);
+
+// Runs the loaded module for the caller of sim, with arguments as its command line, from its
+// start-up routine to its exit routine; the log says when it starts and when it returned.
+void pbsim_run_module(PbSim& sim, PexHeader* header, const std::string& module,
+                      const std::vector<std::string>& arguments);
 
 // The text pbsim prints after the module returned: the key left in the keyboard buffer and the
 // item of ProBoard's current menu (or of its GLOBAL menu) that ProBoard would run for it.

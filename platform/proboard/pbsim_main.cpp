@@ -17,6 +17,7 @@
 #include "pex/records.h"
 #include "platform/pc/ticks.h"
 #include "platform/proboard/pbsim.h"
+#include "platform/proboard/telnet_listener.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ constexpr const char* usage_text =
     "  -o, --transcript FILE   write every byte the caller received to FILE\n"
     "  -d, --dump FILE         write the local screen at the end to FILE: 4000 bytes of\n"
     "                          cells, then the cursor's column and row (one byte each)\n"
+    "      --listen [ADDRESS:]PORT\n"
+    "                          answer telnet callers on PORT at ADDRESS (default 127.0.0.1:\n"
+    "                          this machine only), each on the lowest free node and in a\n"
+    "                          process of its own, until Ctrl-C or SIGTERM\n"
+    "      --nodes N           the nodes of the system with --listen, 1 to 255 (default 4)\n"
+    "      --profile-dir DIR   with --listen: node n takes DIR/NODEn.txt, when it exists,\n"
+    "                          over the common profile\n"
     "  -h, --help              show this text\n"
     "\n"
     "With a remote caller (BAUD not 0) the terminal's bytes are the caller's keys and reach\n"
@@ -59,6 +67,8 @@ struct Options {
   int32_t hangup = -1;
   std::string module;
   std::vector<std::string> arguments;
+  std::string listen, profile_dir;
+  int nodes = 0;
 };
 
 [[noreturn]] void fail(int code, const std::string& message) {
@@ -71,12 +81,13 @@ struct Options {
   std::exit(pbsim_exit_usage);
 }
 
-int32_t parse_ticks(const std::string& option, const std::string& text) {
+int32_t parse_ticks(const std::string& option, const std::string& text,
+                    const char* what = "a number of ticks") {
   char* end = nullptr;
   errno = 0;
   const long value = std::strtol(text.c_str(), &end, 10);
   if (text.empty() || *end != 0 || errno != 0 || value < 1 || value > 0x7FFFFFFF)
-    usage_error(option + " needs a number of ticks from 1 up, not \"" + text + "\"");
+    usage_error(option + " needs " + what + " from 1 up, not \"" + text + "\"");
   return static_cast<int32_t>(value);
 }
 
@@ -128,6 +139,15 @@ Options parse_command_line(int argc, char** argv) {
       o.transcript = take();
     } else if (arg == "-d" || arg == "--dump") {
       o.dump = take();
+    } else if (arg == "--listen") {
+      o.listen = take();
+    } else if (arg == "--nodes") {
+      const std::string text = take();
+      const int32_t nodes = parse_ticks(arg, text, "a number of nodes");
+      if (nodes > listen_max_nodes) usage_error("--nodes takes at most 255 nodes, not " + text);
+      o.nodes = nodes;
+    } else if (arg == "--profile-dir") {
+      o.profile_dir = take();
     } else {
       usage_error("unknown option " + arg);
     }
@@ -138,8 +158,7 @@ Options parse_command_line(int argc, char** argv) {
   return o;
 }
 
-Profile load_profile(const std::string& path) {
-  Profile p = profile_defaults();
+Profile load_profile(const std::string& path, Profile p = profile_defaults()) {
   if (path.empty()) return p;
   std::ifstream in(path, std::ios::binary);
   if (!in) fail(pbsim_exit_usage, "cannot read profile " + path + ": " + std::strerror(errno));
@@ -195,6 +214,29 @@ std::FILE* open_output(const std::string& path, const char* mode, const char* wh
   return file;
 }
 
+// pbsim --listen: the checks that only a listening system needs, then the system itself.
+int serve_callers(PbSim& s, PexHeader* header, const Options& o) {
+  if (!o.keys.empty() || !o.local_keys.empty() || !o.transcript.empty() || !o.dump.empty())
+    usage_error("--keys, --local-keys, --transcript and --dump are for one caller, not --listen");
+  ListenConfig config;
+  std::string error;
+  if (!parse_listen_address(o.listen, config, error)) usage_error(error);
+  if (o.nodes > 0) config.nodes = o.nodes;
+  const auto remote = [](const Profile& p) { return load_i32(p.host_data, host_data_baud) != 0; };
+  const std::string local = ": a telnet caller is remote, so BAUD must not be 0";
+  if (!remote(s.profile)) fail(pbsim_exit_usage, "profile" + local);
+  if (!o.profile_dir.empty()) {
+    for (int node = 1; node <= config.nodes; ++node) {
+      const std::string path = o.profile_dir + "/NODE" + std::to_string(node) + ".txt";
+      if (access(path.c_str(), F_OK) != 0) continue;
+      Profile p = load_profile(path, s.profile);
+      if (!remote(p)) fail(pbsim_exit_usage, "profile " + path + local);
+      config.node_profiles.emplace(node, p);
+    }
+  }
+  return pbsim_listen(s, header, o.module, o.arguments, config);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,29 +267,11 @@ int main(int argc, char** argv) {
   s.tick_limit = o.ticks;
   s.hangup_at = o.hangup;
 
+  if (!o.listen.empty()) return serve_callers(s, header, o);
+
   console_open(s.console, STDIN_FILENO, STDOUT_FILENO);
   s.console_open = true;
-  s.clock = pc_ticks;
-  s.start_ticks = s.clock();
-
-  pbsim_bind_services(s, header->service_table);
-  pbsim_place_profile(s, header->host_data);
-  header->pb_word = pbsim_data_segment;
-
-  std::vector<const char*> module_argv = {o.module.c_str()};
-  std::string command_line;
-  for (const std::string& a : o.arguments) {
-    module_argv.push_back(a.c_str());
-    command_line += " " + a;
-  }
-  module_argv.push_back(nullptr);
-  pbsim_log_line(s, 1, "pbsim: running module " + o.module + command_line);
-
-  header->startup_routine();
-  header->main_entry(static_cast<int>(o.arguments.size() + 1), module_argv.data());
-  header->exit_routine();
-
-  pbsim_log_line(s, 1, "pbsim: module " + o.module + " returned");
+  pbsim_run_module(s, header, o.module, o.arguments);
   if (dump) {
     const uint8_t cursor[2] = {static_cast<uint8_t>(s.screen.cursor_x),
                                static_cast<uint8_t>(s.screen.cursor_y)};

@@ -120,6 +120,7 @@ void show_screen_file(PbSim& s, const char* name) {
 
 bool carrier(PbSim& s) {
   if (s.logged_off) return false;
+  if (s.line && !s.line->connected()) return false;
   if (s.hangup_at >= 0 && pbsim_elapsed(s) >= static_cast<uint32_t>(s.hangup_at)) return false;
   // An unattended remote call whose keys have all been read is a caller who hung up.
   if (s.tick_limit == 0 && remote_caller(s) && pbsim_input_exhausted(s)) return false;
@@ -432,7 +433,9 @@ int16_t pc_key_store(uint8_t scan, uint8_t character) {
 
 void pc_release_slice() {
   PbSim& s = sim();
-  if (s.console_open) {
+  if (s.line) {
+    s.line->wait(tick_ms);
+  } else if (s.console_open) {
     console_update(s.console, s.screen);
     console_wait(s.console, tick_ms);
   } else {
@@ -615,11 +618,16 @@ uint32_t pbsim_elapsed(const PbSim& s) {
 void pbsim_send_raw(PbSim& s, const std::string& bytes) {
   if (bytes.empty()) return;
   if (s.transcript) std::fwrite(bytes.data(), 1, bytes.size(), s.transcript);
+  if (s.line) s.line->send(bytes);
   for (char c : bytes) term_feed(s.screen, s.term, static_cast<uint8_t>(c));
   screen_set_cursor(s.screen, s.term.x, s.term.y);
 }
 
 void pbsim_read_input(PbSim& s) {
+  if (s.line) {
+    s.line->read(s.caller_bytes);
+    return;
+  }
   if (!s.console_open || s.console.input_ended) return;
   if (!s.terminal_is_caller) {
     console_read_keys(s.console, s.keyboard);
@@ -647,6 +655,8 @@ void pbsim_read_input(PbSim& s) {
 
 bool pbsim_input_exhausted(PbSim& s) {
   pbsim_read_input(s);
+  // A caller on a line may always send more while connected; a dropped line is a lost carrier.
+  if (s.line) return false;
   const bool terminal_done = !s.console_open || console_input_ended(s.console);
   return terminal_done && s.caller_bytes.empty() && s.keyboard.keys.empty();
 }
@@ -656,8 +666,8 @@ void pbsim_log_line(PbSim& s, int level, const std::string& text) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::fprintf(s.log, "[%d] %02d:%02d:%02d %s\n", level, local.tm_hour, local.tm_min, local.tm_sec,
-               text.c_str());
+  std::fprintf(s.log, "[%d] %02d:%02d:%02d %s%s\n", level, local.tm_hour, local.tm_min,
+               local.tm_sec, s.log_prefix.c_str(), text.c_str());
   std::fflush(s.log);
 }
 

@@ -1,0 +1,416 @@
+#include "platform/proboard/telnet_listener.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "pex/records.h"
+#include "platform/proboard/telnet_line.h"
+
+namespace {
+
+constexpr size_t config_node_count = 444;  // NUMNODES in the ConfigRecord, 16-bit signed
+// How long a refused caller gets to read the notice before the connection closes.
+constexpr int refusal_linger_ms = 2000;
+
+int signal_pipe[2] = {-1, -1};
+
+void note_signal(int number) {
+  const int saved = errno;
+  const auto byte = static_cast<char>(number);
+  [[maybe_unused]] const ssize_t ignored = write(signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+void note_shutdown_in_node(int) {
+  telnet_shutdown_requested = 1;
+}
+
+int64_t now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+}
+
+std::string address_text(const sockaddr* address) {
+  char host[INET6_ADDRSTRLEN] = "?";
+  uint16_t port = 0;
+  if (address->sa_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(address);
+    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+    port = ntohs(in->sin_port);
+    return std::string(host) + ":" + std::to_string(port);
+  }
+  const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
+  inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
+  port = ntohs(in6->sin6_port);
+  return "[" + std::string(host) + "]:" + std::to_string(port);
+}
+
+// Who can call, in words, for the line pbsim prints at start.
+std::string reach_of(const sockaddr* address) {
+  if (address->sa_family == AF_INET) {
+    const uint32_t ip = ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
+    if ((ip >> 24) == 127) return "loopback only: callers on this machine";
+    if (ip == 0) return "every address of this machine: anyone who can reach it can call";
+    return "this address only";
+  }
+  const in6_addr& ip = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr;
+  if (IN6_IS_ADDR_LOOPBACK(&ip)) return "loopback only: callers on this machine";
+  if (IN6_IS_ADDR_UNSPECIFIED(&ip))
+    return "every address of this machine: anyone who can reach it can call";
+  return "this address only";
+}
+
+// A connection turned away: the notice, then the socket closes once the caller has had a moment
+// to read it.
+struct Closing {
+  int fd;
+  int64_t until_ms;
+};
+
+struct Node {
+  pid_t pid = 0;  // 0 while the node is free
+};
+
+class Listener {
+ public:
+  Listener(PbSim& base, PexHeader* header, const std::string& module,
+           const std::vector<std::string>& arguments, const ListenConfig& config)
+      : base_(base),
+        header_(header),
+        module_(module),
+        arguments_(arguments),
+        config_(config),
+        nodes_(static_cast<size_t>(config.nodes) + 1) {}
+
+  int run();
+
+ private:
+  bool open_socket();
+  void accept_calls();
+  void refuse(int fd, const std::string& from);
+  void start_call(int fd, int node, const std::string& from);
+  [[noreturn]] void serve_call(int fd, int node, const std::string& from);
+  void reap();
+  void shut_down();
+  void log(const std::string& text) { pbsim_log_line(base_, 1, "pbsim: " + text); }
+
+  PbSim& base_;
+  PexHeader* header_;
+  const std::string& module_;
+  const std::vector<std::string>& arguments_;
+  const ListenConfig& config_;
+  std::vector<Node> nodes_;  // by node number; entry 0 unused
+  std::vector<Closing> closing_;
+  int socket_ = -1;
+  bool stopping_ = false;
+};
+
+bool Listener::open_socket() {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  const int status = getaddrinfo(config_.address.c_str(), config_.port.c_str(), &hints, &found);
+  if (status != 0) {
+    std::fprintf(stderr, "pbsim: cannot listen on %s:%s: %s\n", config_.address.c_str(),
+                 config_.port.c_str(), gai_strerror(status));
+    return false;
+  }
+  int error = 0;
+  for (addrinfo* a = found; a && socket_ < 0; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 64) != 0) {
+      error = errno;
+      close(fd);
+      continue;
+    }
+    socket_ = fd;
+  }
+  freeaddrinfo(found);
+  if (socket_ < 0) {
+    std::fprintf(stderr, "pbsim: cannot listen on %s:%s: %s\n", config_.address.c_str(),
+                 config_.port.c_str(), std::strerror(error));
+    return false;
+  }
+  sockaddr_storage bound{};
+  socklen_t size = sizeof bound;
+  getsockname(socket_, reinterpret_cast<sockaddr*>(&bound), &size);
+  const auto* address = reinterpret_cast<const sockaddr*>(&bound);
+  const std::string where = address_text(address) + " (" + reach_of(address) + "), " +
+                            std::to_string(config_.nodes) +
+                            (config_.nodes == 1 ? " node" : " nodes");
+  std::printf("pbsim: listening on %s; Ctrl-C or SIGTERM ends\n", where.c_str());
+  std::fflush(stdout);
+  log("listening on " + where);
+  return true;
+}
+
+int Listener::run() {
+  if (pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "pbsim: cannot make a pipe: %s\n", std::strerror(errno));
+    return pbsim_exit_listen;
+  }
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int number : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  if (!open_socket()) return pbsim_exit_listen;
+
+  while (!stopping_) {
+    std::vector<pollfd> watched = {{signal_pipe[0], POLLIN, 0}, {socket_, POLLIN, 0}};
+    int64_t next_close = -1;
+    for (const Closing& c : closing_) {
+      watched.push_back({c.fd, POLLIN, 0});
+      if (next_close < 0 || c.until_ms < next_close) next_close = c.until_ms;
+    }
+    const int timeout =
+        next_close < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, next_close - now_ms()));
+    if (poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR) break;
+
+    // Refused callers: gone, or their moment is over.
+    for (size_t i = 0; i < closing_.size();) {
+      const pollfd& p = watched[2 + i];
+      bool done = now_ms() >= closing_[i].until_ms;
+      if (!done && p.revents != 0) {
+        char buffer[512];
+        const ssize_t n = recv(closing_[i].fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        done = n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+      }
+      if (done) {
+        close(closing_[i].fd);
+        closing_.erase(closing_.begin() + static_cast<long>(i));
+        watched.erase(watched.begin() + 2 + static_cast<long>(i));
+      } else {
+        ++i;
+      }
+    }
+    if (watched[0].revents != 0) {
+      char signals[64];
+      ssize_t n;
+      while ((n = read(signal_pipe[0], signals, sizeof signals)) > 0) {
+        for (ssize_t i = 0; i < n; ++i)
+          if (signals[i] != SIGCHLD) stopping_ = true;
+      }
+      reap();
+    }
+    if (!stopping_ && watched[1].revents != 0) accept_calls();
+  }
+  shut_down();
+  return 0;
+}
+
+void Listener::accept_calls() {
+  for (;;) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    const int fd = accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // nothing more waiting, or out of descriptors for now
+    }
+    const std::string from = address_text(reinterpret_cast<const sockaddr*>(&peer));
+    reap();  // a call that has just ended frees its node for this one
+    int node = 1;
+    while (node <= config_.nodes && nodes_[static_cast<size_t>(node)].pid != 0) ++node;
+    if (node > config_.nodes)
+      refuse(fd, from);
+    else
+      start_call(fd, node, from);
+  }
+}
+
+void Listener::refuse(int fd, const std::string& from) {
+  const std::string notice = "pbsim: all " + std::to_string(config_.nodes) +
+                             " nodes are busy; please call again later.\r\n";
+  [[maybe_unused]] const ssize_t sent =
+      send(fd, notice.data(), notice.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  shutdown(fd, SHUT_WR);
+  closing_.push_back({fd, now_ms() + refusal_linger_ms});
+  log("call from " + from + " refused: all nodes are busy");
+}
+
+void Listener::start_call(int fd, int node, const std::string& from) {
+  // The new process must not be ended before it can take the shutdown request.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  std::fflush(nullptr);  // nothing buffered may be written twice
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct sigaction action {};
+    action.sa_handler = note_shutdown_in_node;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    signal(SIGINT, SIG_IGN);  // Ctrl-C is for the listener, which then ends every call in order
+    signal(SIGCHLD, SIG_DFL);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    serve_call(fd, node, from);
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) {
+    log("node " + std::to_string(node) + ": cannot start a process for the call from " + from +
+        ": " + std::strerror(errno));
+    close(fd);
+    return;
+  }
+  nodes_[static_cast<size_t>(node)].pid = pid;
+  close(fd);
+}
+
+void Listener::serve_call(int fd, int node, const std::string& from) {
+  // Ctrl-C on the terminal reaches the listener alone; a listener that dies ends its calls.
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  close(socket_);
+  close(signal_pipe[0]);
+  close(signal_pipe[1]);
+  for (const Closing& c : closing_) close(c.fd);
+
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+
+  PbSim& s = base_;  // this process's own copy
+  const auto own = config_.node_profiles.find(node);
+  if (own != config_.node_profiles.end()) s.profile = own->second;
+  store_u16(s.profile.host_data, host_data_node_number, static_cast<uint16_t>(node));
+  store_u16(s.profile.config, config_node_count, static_cast<uint16_t>(config_.nodes));
+  s.log_prefix = "node " + std::to_string(node) + ": ";
+  s.terminal_is_caller = true;
+  pbsim_log_line(s, 1, "pbsim: call from " + from);
+
+  {
+    TelnetLine line(fd, [&s](const std::string& text) { pbsim_log_line(s, 1, "pbsim: " + text); });
+    s.line = &line;
+    pbsim_run_module(s, header_, module_, arguments_);
+    std::istringstream report(pbsim_key_report(s));
+    for (std::string text; std::getline(report, text);) pbsim_log_line(s, 1, text);
+    line.hang_up();
+    s.line = nullptr;
+  }
+  pbsim_log_line(s, 1, "pbsim: call ended, node free");
+  if (s.log) std::fflush(s.log);
+  // The listener's own state in this copy is not this process's to tidy up.
+  _exit(0);
+}
+
+void Listener::reap() {
+  int status = 0;
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, WNOHANG)) > 0) {
+    for (size_t node = 1; node < nodes_.size(); ++node) {
+      if (nodes_[node].pid != pid) continue;
+      nodes_[node].pid = 0;
+      if (WIFSIGNALED(status)) {
+        log("node " + std::to_string(node) + ": the call's process ended by signal " +
+            std::to_string(WTERMSIG(status)) + "; node free");
+      } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        log("node " + std::to_string(node) + ": the call's process ended with exit code " +
+            std::to_string(WEXITSTATUS(status)) + "; node free");
+      }
+    }
+  }
+}
+
+void Listener::shut_down() {
+  close(socket_);
+  socket_ = -1;
+  for (const Closing& c : closing_) close(c.fd);
+  closing_.clear();
+  int calls = 0;
+  for (const Node& n : nodes_) {
+    if (n.pid == 0) continue;
+    kill(n.pid, SIGTERM);
+    ++calls;
+  }
+  log("shutting down; " + std::to_string(calls) + (calls == 1 ? " call" : " calls") +
+      " told to end");
+  const int64_t end = now_ms() + listen_shutdown_wait_ms;
+  const auto busy = [this] {
+    for (const Node& n : nodes_)
+      if (n.pid != 0) return true;
+    return false;
+  };
+  while (busy() && now_ms() < end) {
+    pollfd p{signal_pipe[0], POLLIN, 0};
+    poll(&p, 1, static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(100, end - now_ms()))));
+    char signals[64];
+    while (read(signal_pipe[0], signals, sizeof signals) > 0) {
+    }
+    reap();
+  }
+  for (size_t node = 1; node < nodes_.size(); ++node) {
+    if (nodes_[node].pid == 0) continue;
+    log("node " + std::to_string(node) + ": the call did not end in time; ended");
+    kill(nodes_[node].pid, SIGKILL);
+    waitpid(nodes_[node].pid, nullptr, 0);
+    nodes_[node].pid = 0;
+  }
+  close(signal_pipe[0]);
+  close(signal_pipe[1]);
+  log("stopped");
+  std::printf("pbsim: stopped\n");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool parse_listen_address(const std::string& text, ListenConfig& config, std::string& error) {
+  std::string address = config.address, port = text;
+  if (!text.empty() && text[0] == '[') {
+    const size_t close = text.find("]:");
+    if (close == std::string::npos) {
+      error = "--listen needs [ADDRESS:]PORT, not \"" + text + "\"";
+      return false;
+    }
+    address = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+    address = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(port.c_str(), &end, 10);
+  if (port.empty() || *end != 0 || errno != 0 || number < 0 || number > 65535 ||
+      address.empty()) {
+    error = "--listen needs [ADDRESS:]PORT with a port from 0 to 65535, not \"" + text + "\"";
+    return false;
+  }
+  config.address = address;
+  config.port = std::to_string(number);
+  return true;
+}
+
+int pbsim_listen(PbSim& base, PexHeader* header, const std::string& module,
+                 const std::vector<std::string>& arguments, const ListenConfig& config) {
+  Listener listener(base, header, module, arguments, config);
+  return listener.run();
+}

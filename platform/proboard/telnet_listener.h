@@ -1,0 +1,34 @@
+// pbsim as a small multi-node ProBoard system: callers connect by telnet, each on the lowest
+// free node, each call in a process of its own that runs the module for it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pex/proboard.h"
+#include "platform/proboard/pbsim.h"
+#include "platform/proboard/profile.h"
+
+// The most nodes a system may have.
+constexpr int listen_max_nodes = 255;
+// How long the modules of connected callers get to end after a shutdown request.
+constexpr int listen_shutdown_wait_ms = 5000;
+
+struct ListenConfig {
+  std::string address = "127.0.0.1";  // loopback unless the sysop names another
+  std::string port;
+  int nodes = 4;
+  // The profiles of nodes that have their own (NODE<n>.txt); the others use the common one.
+  std::map<int, Profile> node_profiles;
+};
+
+// Reads "[ADDRESS:]PORT" ("2323", "0.0.0.0:2323", "[::1]:2323") into config; false with error
+// set when it is no such thing.
+bool parse_listen_address(const std::string& text, ListenConfig& config, std::string& error);
+
+// Answers calls until SIGTERM, SIGINT or SIGHUP. base holds the common profile, the open log
+// and the time limits; each call gets a copy in its own process, with its node's profile and
+// node number. Says on standard output where it listens; answers the exit code of pbsim.
+int pbsim_listen(PbSim& base, PexHeader* header, const std::string& module,
+                 const std::vector<std::string>& arguments, const ListenConfig& config);

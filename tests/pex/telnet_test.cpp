@@ -1,0 +1,302 @@
+// The built pbsim answering telnet callers, met by a client written against the telnet protocol
+// (tests/support/telnet_client.h): negotiation, the screen a caller gets compared with the one
+// `pbsim --keys` shows, code page 437 byte 255 both ways, nodes, refusals, hang-ups, callers
+// that misbehave, per-node profiles, time limits and the shutdown.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pc/emulator.h"
+#include "platform/pc/screen.h"
+#include "platform/proboard/menu_file.h"
+#include "tests/support/pbsim_listener.h"
+#include "tests/support/run_command.h"
+#include "tests/support/telnet_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string pbsim = PBSIM_PATH;
+const std::string module = VANDREL_PEX_PATH;
+
+// Three options on a screen file that holds byte 255; the node number on row 25.
+constexpr const char* menu_script =
+    "show \"SCREEN\"\n"
+    "hide 79,24\n"
+    "log\n"
+    "printstart \"%1,25%@7@Node ^NODE^\"\n"
+    "menu \"%5,3%@7,112@ Alpha \"\n"
+    "  returnkey A\n"
+    "menu \"%5,4%@7,112@ Beta  \"\n"
+    "  returnkey B\n"
+    "menu \"%5,5%@7,112@ Gamma \"\n"
+    "  hotkey #255\n"
+    "  returnkey C\n";
+
+const std::string art = "\x1b[2J\x1b[1;1HART \xdb\xff\xb2 END";
+
+// A caller: the telnet client and the screen its received bytes draw on the project's emulator.
+struct Caller {
+  TelnetClient client;
+  Screen screen;
+  TerminalState term;
+  size_t shown = 0;
+
+  bool connect(uint16_t port) { return telnet_connect(client, port); }
+  void draw() {
+    for (; shown < client.data.size(); ++shown)
+      term_feed(screen, term, static_cast<uint8_t>(client.data[shown]));
+  }
+  // Waits until pred holds for the screen (drawn afresh after every read).
+  bool wait_screen(const std::function<bool()>& pred, int timeout_ms = 10000) {
+    return telnet_wait_for(
+        client,
+        [&] {
+          draw();
+          return pred();
+        },
+        timeout_ms);
+  }
+  uint8_t attribute(int x, int y) const {
+    return screen.video_buffer[screen_offset(x, y) + 1];
+  }
+  std::string row(int y) const {
+    std::string text;
+    for (int x = 1; x <= 80; ++x) text += static_cast<char>(screen.video_buffer[screen_offset(x, y)]);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  // The light bar is on option n (1 to 3, rows 3 to 5).
+  bool bar_on(int n) const { return attribute(6, 2 + n) == 0x70; }
+  bool menu_ready() const { return bar_on(1) && row(25).rfind("Node ", 0) == 0; }
+  int node() const { return std::atoi(row(25).c_str() + 5); }
+};
+
+bool contains(const std::string& haystack, const std::string& needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+size_t count(const std::string& haystack, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
+class TelnetTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+
+  TelnetTest() {
+    dir.write("MAIN.VSC", menu_script);
+    dir.write("SCREEN.ANS", art);
+    std::vector<MenuItemSecurity> items(3);
+    items[0].hotkey = 'A';
+    items[1].hotkey = 'B';
+    items[2].hotkey = 'C';
+    dir.write("MAIN.PBM", menu_file_bytes(items));
+  }
+
+  std::unique_ptr<PbsimListener> listen(std::vector<std::string> options) {
+    options.push_back(module);
+    options.push_back("MAIN");
+    auto listener = std::make_unique<PbsimListener>(pbsim, dir.path(), options);
+    EXPECT_NE(listener->port(), 0) << listener->first_line();
+    return listener;
+  }
+
+  std::string log() { return dir.read("PROBOARD.LOG"); }
+};
+
+TEST_F(TelnetTest, ACallerSeesWhatPbsimKeysShows) {
+  const CommandRun keys = run_command("cd '" + dir.path() + "' && '" + pbsim +
+                                      "' -k '\\e[B\\r' -d keys.scr '" + module +
+                                      "' MAIN </dev/null");
+  ASSERT_EQ(keys.exit_code, 0);
+  const std::string dump = dir.read("keys.scr");
+  ASSERT_EQ(dump.size(), 4002u);
+
+  auto listener = listen({"--nodes", "2"});
+  EXPECT_TRUE(contains(listener->first_line(), "(loopback only")) << listener->first_line();
+  // Enter as CR NUL (the telnet rule) and as CR LF: each is one Enter.
+  for (const std::string& enter : {std::string("\r\0", 2), std::string("\r\n")}) {
+    Caller c;
+    ASSERT_TRUE(c.connect(listener->port()));
+    ASSERT_TRUE(c.wait_screen([&] { return c.menu_ready(); })) << c.row(1);
+    EXPECT_EQ(c.node(), 1);
+    for (const char* request : {"WILL 0", "DO 0", "WILL 3", "WILL 1", "DO 31", "DO 24"})
+      EXPECT_NE(std::find(c.client.options.begin(), c.client.options.end(), request),
+                c.client.options.end())
+          << request;
+    telnet_send_data(c.client, "\x1b[B");
+    ASSERT_TRUE(c.wait_screen([&] { return c.bar_on(2) && !c.bar_on(1); }));
+    telnet_send_data(c.client, enter);
+    ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+    c.draw();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.screen.video_buffer), 4000),
+              dump.substr(0, 4000));
+    EXPECT_EQ(c.term.x, dump[4000]);
+    EXPECT_EQ(c.term.y, dump[4001]);
+    telnet_hang_up(c.client);
+    ASSERT_TRUE(listener->wait_childless(5000));  // node 1 is free again for the next call
+  }
+  ASSERT_TRUE(listener->wait_childless(5000));
+  const std::string text = log();
+  EXPECT_EQ(count(text, "node 1: pbsim: terminal type ANSI\n"), 2u) << text;
+  EXPECT_EQ(count(text, "node 1: pbsim: window 80x25\n"), 2u);
+  EXPECT_EQ(count(text, "node 1: Vandrel: option 2 selected\n"), 2u);
+  EXPECT_EQ(count(text, "node 1: pbsim: key left for ProBoard: 'B'"), 2u);
+  EXPECT_EQ(count(text, "node 1: pbsim: call ended, node free\n"), 2u);
+}
+
+TEST_F(TelnetTest, ByteTwoFiftyFiveCrossesAsOneByteBothWays) {
+  auto listener = listen({});
+  Caller c;
+  ASSERT_TRUE(c.connect(listener->port()));
+  ASSERT_TRUE(c.wait_screen([&] { return c.menu_ready(); }));
+  EXPECT_TRUE(contains(c.client.data, "ART \xdb\xff\xb2 END"));
+  EXPECT_TRUE(contains(c.client.wire, "ART \xdb\xff\xff\xb2 END"));  // doubled on the wire only
+  EXPECT_EQ(c.screen.video_buffer[screen_offset(6, 1)], 0xFF);
+  telnet_send_data(c.client, "\xff");  // the hotkey of Gamma, sent as IAC IAC
+  ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+  ASSERT_TRUE(listener->wait_childless(5000));
+  EXPECT_TRUE(contains(log(), "node 1: pbsim: key left for ProBoard: 'C'")) << log();
+}
+
+TEST_F(TelnetTest, NodesGoLowestFirstAHangUpFreesOneAndANinthCallerIsRefused) {
+  auto listener = listen({"--nodes", "8"});
+  const int descriptors = listener->descriptors();
+  std::vector<std::unique_ptr<Caller>> callers;
+  for (int n = 1; n <= 8; ++n) {
+    callers.push_back(std::make_unique<Caller>());
+    Caller& c = *callers.back();
+    ASSERT_TRUE(c.connect(listener->port()));
+    ASSERT_TRUE(c.wait_screen([&] { return c.menu_ready(); }));
+    EXPECT_EQ(c.node(), n);
+  }
+  Caller ninth;
+  ASSERT_TRUE(ninth.connect(listener->port()));
+  ASSERT_TRUE(telnet_wait_closed(ninth.client, 10000));
+  EXPECT_EQ(ninth.client.data, "pbsim: all 8 nodes are busy; please call again later.\r\n");
+  telnet_hang_up(ninth.client);
+
+  // The caller on node 3 hangs up in the middle of the menu; the next caller gets node 3.
+  telnet_hang_up(callers[2]->client);
+  for (int waited = 0; listener->children().size() != 7 && waited < 5000; waited += 20)
+    PbsimListener::sleep_ms(20);
+  ASSERT_EQ(listener->children().size(), 7u);
+  Caller next;
+  ASSERT_TRUE(next.connect(listener->port()));
+  ASSERT_TRUE(next.wait_screen([&] { return next.menu_ready(); }));
+  EXPECT_EQ(next.node(), 3);
+  EXPECT_TRUE(contains(log(), "node 3: pbsim: no key left for ProBoard\n"));
+
+  // Shutdown: every caller is told, every process ends, nothing is left open.
+  const std::vector<pid_t> calls = listener->children();
+  EXPECT_EQ(listener->descriptors(), descriptors);
+  EXPECT_EQ(listener->stop(10000), 0);
+  const std::string notice = "\r\npbsim: the system is shutting down now. Goodbye.\r\n";
+  std::vector<Caller*> connected = {&next};
+  for (size_t i = 0; i < callers.size(); ++i)
+    if (i != 2) connected.push_back(callers[i].get());  // node 3 hung up before
+  for (Caller* c : connected) {
+    EXPECT_TRUE(telnet_wait_closed(c->client, 1000));
+    EXPECT_TRUE(contains(c->client.data, notice)) << c->node();
+  }
+  for (pid_t pid : calls) EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " is left";
+  EXPECT_TRUE(contains(listener->output(), "pbsim: stopped\n"));
+  EXPECT_TRUE(contains(log(), "pbsim: shutting down; 8 calls told to end\n"));
+}
+
+TEST_F(TelnetTest, CallersThatMisbehaveCostOnlyTheirOwnNodes) {
+  auto listener = listen({"--nodes", "4"});
+
+  // Garbage, protocol faults included: an unknown command, a subnegotiation that never ends.
+  Caller garbage;
+  ASSERT_TRUE(garbage.connect(listener->port()));
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise += static_cast<char>((i * 7919 + 13) % 256);
+  telnet_send_raw(garbage.client, noise + "\xff\x07\xff\xfa\x18" + std::string(5000, 'x'));
+
+  // Gone in the middle of a cursor sequence.
+  Caller split;
+  ASSERT_TRUE(split.connect(listener->port()));
+  ASSERT_TRUE(split.wait_screen([&] { return split.menu_ready(); }));
+  telnet_send_data(split.client, "\x1b[");
+  telnet_hang_up(split.client);
+
+  // Asks for a lot of output and reads none of it.
+  Caller stalled;
+  stalled.client.receive_buffer = 4096;
+  ASSERT_TRUE(stalled.connect(listener->port()));
+  std::string moves;
+  for (int i = 0; i < 30000; ++i) moves += "\x1b[B";
+  telnet_send_data(stalled.client, moves);
+
+  // Meanwhile a caller on another node has the menu as usual.
+  Caller good;
+  ASSERT_TRUE(good.connect(listener->port()));
+  ASSERT_TRUE(good.wait_screen([&] { return good.menu_ready(); }));
+  telnet_send_data(good.client, "\x1b[B\x1b[B\r");
+  ASSERT_TRUE(telnet_wait_closed(good.client, 10000));
+  EXPECT_TRUE(contains(log(), "pbsim: key left for ProBoard: 'C'"));
+
+  // The garbage caller and the split one leave; the stalled one holds its node until shutdown.
+  telnet_hang_up(garbage.client);
+  for (int waited = 0; listener->children().size() > 1 && waited < 5000; waited += 20)
+    PbsimListener::sleep_ms(20);
+  EXPECT_EQ(listener->children().size(), 1u);
+  const std::vector<pid_t> calls = listener->children();
+  EXPECT_EQ(listener->stop(10000), 0);  // bounded, although the stalled caller reads nothing
+  for (pid_t pid : calls) EXPECT_NE(kill(pid, 0), 0);
+}
+
+TEST_F(TelnetTest, NodesTakeTheirOwnProfilesAndTimeLimitsHoldPerCaller) {
+  std::filesystem::create_directory(dir.path() + "/nodes");
+  dir.write("nodes/NODE2.txt", "terminal = avatar\nNAME = Ann Other\n");
+  auto listener = listen({"--nodes", "2", "--profile-dir", "nodes", "--ticks", "40"});
+  Caller ansi, avatar;
+  ASSERT_TRUE(ansi.connect(listener->port()));
+  ASSERT_TRUE(ansi.wait_screen([&] { return ansi.menu_ready(); }));
+  ASSERT_TRUE(avatar.connect(listener->port()));
+  ASSERT_TRUE(avatar.wait_screen([&] { return avatar.menu_ready(); }));
+  EXPECT_EQ(avatar.node(), 2);
+  EXPECT_TRUE(contains(ansi.client.data, "\x1b[3;5H"));
+  EXPECT_TRUE(contains(avatar.client.data, "\x16\x08\x03\x05"));
+  EXPECT_FALSE(contains(avatar.client.data, "\x1b[3;5H"));
+  // 40 ticks are a little over two seconds; both calls end by themselves.
+  EXPECT_TRUE(telnet_wait_closed(ansi.client, 8000));
+  EXPECT_TRUE(telnet_wait_closed(avatar.client, 8000));
+  ASSERT_TRUE(listener->wait_childless(5000));
+  EXPECT_EQ(count(log(), "pbsim: no key left for ProBoard\n"), 2u);
+}
+
+TEST_F(TelnetTest, ListenOptionsThatCannotWorkAreRefused) {
+  dir.write("local.txt", "BAUD = 0\n");
+  struct Case {
+    std::string args, message;
+  };
+  const Case cases[] = {
+      {"--listen 70000", "--listen needs [ADDRESS:]PORT with a port from 0 to 65535, not \"70000\""},
+      {"--listen host:", "--listen needs [ADDRESS:]PORT with a port from 0 to 65535"},
+      {"--listen 0 --nodes 0", "--nodes needs a number of nodes from 1 up, not \"0\""},
+      {"--listen 0 --nodes 256", "--nodes takes at most 255 nodes, not 256"},
+      {"--listen 0 -k x", "are for one caller, not --listen"},
+      {"--listen 0 -p local.txt", "profile: a telnet caller is remote, so BAUD must not be 0"},
+      {"--listen 192.0.2.1:0", "pbsim: cannot listen on 192.0.2.1:0: "},
+  };
+  for (const Case& c : cases) {
+    const CommandRun r = run_command("cd '" + dir.path() + "' && timeout 20 '" + pbsim + "' " +
+                                     c.args + " '" + module + "' MAIN </dev/null 2>&1");
+    EXPECT_NE(r.exit_code, 0) << c.args;
+    EXPECT_TRUE(contains(r.out, c.message)) << c.args << "\n" << r.out;
+  }
+}
+
+}  // namespace
