@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Measures pbsim --listen with telnet callers on loopback: the wall time of a run, the time from
+# a key to the screen that answers it (median and 99th percentile, measured by the callers) with
+# 1 and with 32 callers at once, and the CPU the whole system uses while 32 callers sit idle on
+# their menus. Every run also checks its calls, state files, log lines, processes and descriptors.
+#
+#   scripts/measure_telnet.sh [BUILD_DIR] [ROUNDS] [IDLE_SECONDS]
+#
+# BUILD_DIR defaults to build/ (it needs pbsim, vandrel.pex and pbsim_load built there); ROUNDS
+# (default 50) is the choices each caller makes; IDLE_SECONDS (default 10) the idle window.
+# The machine's load is printed beside each figure: other work on the machine spoils them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+rounds=${2:-50}
+idle=${3:-10}
+load="$build/tests/pbsim_load"
+for f in "$load" "$build/platform/proboard/pbsim" "$build/pex/vandrel.pex"; do
+  [ -e "$f" ] || { echo "missing $f: build the targets pbsim, vandrel_pex and pbsim_load" >&2; exit 1; }
+done
+run() {
+  echo "== $1 caller(s), $rounds rounds each$( [ "$2" != 0 ] && echo ", $2 s idle" )"
+  echo "   load before: $(uptime | sed 's/.*load average/load average/')"
+  "$load" --pbsim "$build/platform/proboard/pbsim" --module "$build/pex/vandrel.pex" \
+    --callers "$1" --rounds "$rounds" --idle "$2" | sed 's/^/   /'
+  echo "   load after:  $(uptime | sed 's/.*load average/load average/')"
+}
+run 1 0
+run 32 "$idle"

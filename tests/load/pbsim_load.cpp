@@ -1,0 +1,391 @@
+// pbsim_load: many telnet callers at once on a `pbsim --listen` system, each on its own node,
+// each choosing options repeatedly on a "static" menu. Checks that every call ends normally,
+// that each node's state file holds that node's last option, that the log holds every expected
+// line exactly once, and that no process or descriptor is left; measures the time from a key to
+// the screen that answers it, and the CPU the system uses while its callers sit idle.
+//
+//   pbsim_load --pbsim PATH --module PATH [--callers 32] [--rounds 20] [--idle SECONDS]
+//
+// Exit code 0 when every check holds, 1 when one fails (each failure is printed), 2 for a bad
+// command line.
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/pc/emulator.h"
+#include "platform/pc/screen.h"
+#include "platform/proboard/menu_file.h"
+#include "tests/support/pbsim_listener.h"
+#include "tests/support/telnet_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr int option_count = 8;
+constexpr uint8_t bar = 0x70;
+constexpr int timeout_ms = 20000;
+
+// Eight options that bring the menu back when chosen; Q ends the call, leaving the bar where it is.
+std::string load_script() {
+  std::string script =
+      "hide 79,24\n"
+      "log\n"
+      "static\n"
+      "printstart \"%1,1%@7@Node ^NODE^ \"\n"
+      "globalkey Q\n";
+  for (int n = 1; n <= option_count; ++n) {
+    script += "menu \"%5," + std::to_string(n + 2) + "%@7,112@ Option " + std::to_string(n) +
+              " \"\n  restart\n";
+  }
+  return script;
+}
+
+int64_t now_us() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
+}
+
+struct Options {
+  std::string pbsim, module;
+  int callers = 32;
+  int rounds = 20;
+  int idle_seconds = 0;
+};
+
+// One caller's call, run on a thread of its own.
+struct Call {
+  int index = 0;
+  TelnetClient client;
+  Screen screen;
+  TerminalState term;
+  size_t shown = 0;
+  int node = 0;
+  int last_option = 0;
+  std::vector<std::string> expected_log;  // the lines of the module's run, in order
+  std::vector<double> move_ms, choice_ms;
+  std::string failure;
+
+  void draw() {
+    for (; shown < client.data.size(); ++shown)
+      term_feed(screen, term, static_cast<uint8_t>(client.data[shown]));
+  }
+  bool bar_on(int n) const { return screen.video_buffer[screen_offset(6, n + 2) + 1] == bar; }
+  int bar_count() const {
+    int count = 0;
+    for (int n = 1; n <= option_count; ++n) count += bar_on(n);
+    return count;
+  }
+  bool wait(const std::function<bool()>& pred) {
+    return telnet_wait_for(
+        client,
+        [&] {
+          draw();
+          return pred();
+        },
+        timeout_ms);
+  }
+  // Sends key and answers the milliseconds until pred holds for the screen; -1 on a timeout.
+  double timed(const std::string& key, const std::function<bool()>& pred) {
+    const int64_t start = now_us();
+    telnet_send_data(client, key);
+    if (!wait(pred)) return -1;
+    return static_cast<double>(now_us() - start) / 1000.0;
+  }
+};
+
+// The listener's processes' CPU time so far, in seconds.
+double cpu_seconds(const PbsimListener& listener) {
+  double total = 0;
+  std::vector<pid_t> pids = listener.children();
+  pids.push_back(listener.pid());
+  for (pid_t pid : pids) {
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    double ns = 0;
+    if (schedstat >> ns) total += ns / 1e9;
+  }
+  return total;
+}
+
+class Barrier {
+ public:
+  explicit Barrier(int count) : left_(count) {}
+  void arrive_and_wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (--left_ == 0) all_.notify_all();
+    all_.wait(lock, [&] { return left_ <= 0 && released_; });
+  }
+  void wait_all_arrived() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    all_.wait(lock, [&] { return left_ <= 0; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    all_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  int left_;
+  bool released_ = false;
+};
+
+void run_call(Call& c, uint16_t port, int rounds, const std::string& module, Barrier& ready) {
+  const auto fail = [&](const std::string& what) {
+    c.failure = "caller " + std::to_string(c.index) + ": " + what;
+  };
+  bool arrived = false;
+  const auto arrive = [&] {
+    if (!arrived) ready.arrive_and_wait();
+    arrived = true;
+  };
+  if (!telnet_connect(c.client, port)) {
+    fail("cannot connect");
+    arrive();
+    return;
+  }
+  const bool menu = c.wait([&] { return c.bar_count() == 1; });
+  arrive();
+  if (!menu) return fail("no menu");
+  int current = 1;
+  while (!c.bar_on(current)) ++current;
+  if (current != 1) return fail("the bar starts on option " + std::to_string(current));
+  c.node = std::atoi(reinterpret_cast<const char*>(c.client.data.c_str()) +
+                     c.client.data.find("Node ") + 5);
+
+  c.expected_log = {"pbsim: call from 127.0.0.1:" + std::to_string(c.client.local_port),
+                    "pbsim: running module " + module + " LOAD", "Vandrel: running LOAD.VSC"};
+  uint32_t seed = 2654435761u * static_cast<uint32_t>(c.index + 1);
+  const auto move_to = [&](int target) {
+    while (current != target) {
+      const int next = current + (target > current ? 1 : -1);
+      const double ms =
+          c.timed(target > current ? "\x1b[B" : "\x1b[A",
+                  [&] { return c.bar_on(next) && !c.bar_on(current); });
+      if (ms < 0) return false;
+      c.move_ms.push_back(ms);
+      current = next;
+    }
+    return true;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    seed = seed * 1103515245u + 12345u;
+    int target = static_cast<int>((seed >> 16) % option_count) + 1;
+    if (target == current) target = target % option_count + 1;
+    if (!move_to(target)) return fail("the bar did not move");
+    // The chosen option's cell is marked here; the menu drawn again paints it over.
+    c.screen.video_buffer[screen_offset(6, current + 2) + 1] = 0;
+    const double ms = c.timed("\r", [&] { return c.bar_on(current); });
+    if (ms < 0) return fail("the menu did not come back after a choice");
+    c.choice_ms.push_back(ms);
+    c.expected_log.push_back("Vandrel: option " + std::to_string(current) + " selected");
+  }
+  c.last_option = c.index % option_count + 1;
+  if (!move_to(c.last_option)) return fail("the bar did not move to the last option");
+  telnet_send_data(c.client, "Q");
+  if (!telnet_wait_closed(c.client, timeout_ms)) return fail("the call did not end after Q");
+  telnet_hang_up(c.client);
+  for (const char* line :
+       {"Vandrel: global key 81", "pbsim: module MODULE returned",
+        "pbsim: key left for ProBoard: 'Q' (character 0x51, scan code 0x00)",
+        "pbsim: ProBoard would run item 1 of menu MAIN (MAIN.PBM)",
+        "pbsim: call ended, node free"}) {
+    std::string text = line;
+    if (const size_t at = text.find("MODULE"); at != std::string::npos)
+      text.replace(at, 6, module);
+    c.expected_log.push_back(text);
+  }
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string percentiles(std::vector<double> values) {
+  if (values.empty()) return "no keys";
+  std::sort(values.begin(), values.end());
+  const auto at = [&](double q) {
+    const size_t i = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(i, values.size() - 1)];
+  };
+  char text[160];
+  std::snprintf(text, sizeof text, "median %.2f ms, p99 %.2f ms, max %.2f ms (%zu keys)", at(0.5),
+                at(0.99), values.back(), values.size());
+  return text;
+}
+
+// The log's lines for one node, without level and time.
+std::vector<std::string> node_lines(const std::string& log, int node) {
+  std::vector<std::string> lines;
+  const std::string prefix = "node " + std::to_string(node) + ": ";
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(' ', line.find(' ') + 1);  // after "[1] HH:MM:SS"
+    if (at == std::string::npos) continue;
+    const std::string text = line.substr(at + 1);
+    if (text.rfind(prefix, 0) == 0) lines.push_back(text.substr(prefix.size()));
+  }
+  return lines;
+}
+
+int usage(const char* message) {
+  std::fprintf(stderr,
+               "pbsim_load: %s\nusage: pbsim_load --pbsim PATH --module PATH [--callers N] "
+               "[--rounds N] [--idle SECONDS]\n",
+               message);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return usage(("missing value for " + arg).c_str());
+    const std::string value = argv[++i];
+    if (arg == "--pbsim")
+      o.pbsim = value;
+    else if (arg == "--module")
+      o.module = value;
+    else if (arg == "--callers")
+      o.callers = std::atoi(value.c_str());
+    else if (arg == "--rounds")
+      o.rounds = std::atoi(value.c_str());
+    else if (arg == "--idle")
+      o.idle_seconds = std::atoi(value.c_str());
+    else
+      return usage(("unknown option " + arg).c_str());
+  }
+  if (o.pbsim.empty() || o.module.empty() || o.callers < 1 || o.callers > 255 || o.rounds < 0)
+    return usage("needs --pbsim and --module, 1 to 255 callers and 0 or more rounds");
+
+  // pbsim runs in a directory of its own.
+  o.pbsim = std::filesystem::absolute(o.pbsim).string();
+  o.module = std::filesystem::absolute(o.module).string();
+
+  TempDir dir;
+  dir.write("LOAD.VSC", load_script());
+  std::vector<MenuItemSecurity> items(1);
+  items[0].hotkey = 'Q';
+  dir.write("MAIN.PBM", menu_file_bytes(items));
+  std::vector<std::string> failures;
+
+  PbsimListener listener(o.pbsim, dir.path(),
+                         {"--nodes", std::to_string(o.callers), o.module, "LOAD"});
+  if (listener.port() == 0) {
+    std::fprintf(stderr, "pbsim_load: pbsim did not start: %s\n", listener.first_line().c_str());
+    return 1;
+  }
+  const int descriptors = listener.descriptors();
+
+  std::vector<Call> calls(static_cast<size_t>(o.callers));
+  Barrier ready(o.callers);
+  std::vector<std::thread> threads;
+  const int64_t start = now_us();
+  for (int i = 0; i < o.callers; ++i) {
+    calls[static_cast<size_t>(i)].index = i;
+    threads.emplace_back(run_call, std::ref(calls[static_cast<size_t>(i)]), listener.port(),
+                         o.rounds, std::cref(o.module), std::ref(ready));
+  }
+  ready.wait_all_arrived();
+  const double connected_s = static_cast<double>(now_us() - start) / 1e6;
+  double idle_percent = -1;
+  if (o.idle_seconds > 0) {
+    PbsimListener::sleep_ms(1000);  // let the menus settle
+    const double before = cpu_seconds(listener);
+    const int64_t idle_start = now_us();
+    PbsimListener::sleep_ms(o.idle_seconds * 1000);
+    const double used = cpu_seconds(listener) - before;
+    idle_percent = 100.0 * used / (static_cast<double>(now_us() - idle_start) / 1e6);
+  }
+  const int64_t rounds_start = now_us();
+  ready.release();
+  for (std::thread& t : threads) t.join();
+  const double wall_s = static_cast<double>(now_us() - start) / 1e6;
+  const double rounds_s = static_cast<double>(now_us() - rounds_start) / 1e6;
+
+  // Every call ended normally on its own node.
+  std::vector<double> moves, choices;
+  std::map<int, const Call*> by_node;
+  for (const Call& c : calls) {
+    if (!c.failure.empty()) failures.push_back(c.failure);
+    moves.insert(moves.end(), c.move_ms.begin(), c.move_ms.end());
+    choices.insert(choices.end(), c.choice_ms.begin(), c.choice_ms.end());
+    if (c.node < 1 || c.node > o.callers || by_node.count(c.node))
+      failures.push_back("caller " + std::to_string(c.index) + " has node " +
+                         std::to_string(c.node) + ", not a node of its own");
+    by_node[c.node] = &c;
+  }
+  if (!listener.wait_childless(10000)) failures.push_back("call processes are left");
+  if (listener.descriptors() != descriptors) {
+    failures.push_back("the listener holds " + std::to_string(listener.descriptors()) +
+                       " descriptors, " + std::to_string(descriptors) + " before the calls");
+  }
+
+  // Each node's state file holds its last option; no temporary file is left.
+  const std::string log = read_file(dir.path() + "/PROBOARD.LOG");
+  for (const auto& [node, call] : by_node) {
+    if (!call->failure.empty()) continue;
+    const std::string state = dir.read("VNDLSTAT." + std::to_string(node));
+    const std::string want = "LOAD.VSC=" + std::to_string(call->last_option) + "\r\n";
+    if (state != want)
+      failures.push_back("VNDLSTAT." + std::to_string(node) + " holds \"" + state + "\"");
+    if (dir.exists("VNDLTMP." + std::to_string(node)))
+      failures.push_back("VNDLTMP." + std::to_string(node) + " is left");
+
+    // The node's log lines: the negotiation's two once each, the run's in their order.
+    std::vector<std::string> lines = node_lines(log, node);
+    for (const char* once : {"pbsim: terminal type ANSI", "pbsim: window 80x25"}) {
+      const auto n = std::count(lines.begin(), lines.end(), once);
+      if (n != 1)
+        failures.push_back("node " + std::to_string(node) + ": \"" + once + "\" " +
+                           std::to_string(n) + " times in the log");
+      lines.erase(std::remove(lines.begin(), lines.end(), once), lines.end());
+    }
+    if (lines != call->expected_log) {
+      std::string text = "node " + std::to_string(node) + ": the log lines differ:";
+      for (const std::string& l : lines) text += "\n    " + l;
+      text += "\n  expected:";
+      for (const std::string& l : call->expected_log) text += "\n    " + l;
+      failures.push_back(text);
+    }
+  }
+  const std::vector<pid_t> left = listener.children();
+  const int exit_code = listener.stop(10000);
+  if (exit_code != 0) failures.push_back("pbsim ended with " + std::to_string(exit_code));
+  for (pid_t pid : left) {
+    if (kill(pid, 0) == 0) failures.push_back("process " + std::to_string(pid) + " is left");
+  }
+
+  std::printf("%d callers on %d nodes, %d rounds each: %d calls, all connected in %.2f s, "
+              "whole run %.2f s (rounds %.2f s)\n",
+              o.callers, o.callers, o.rounds, o.callers, connected_s, wall_s, rounds_s);
+  std::printf("key to screen, moving the bar: %s\n", percentiles(moves).c_str());
+  std::printf("key to screen, choosing (menu drawn again): %s\n", percentiles(choices).c_str());
+  if (idle_percent >= 0) {
+    std::printf("idle: %d callers on their menus, the system used %.2f %% of one core over %d s\n",
+                o.callers, idle_percent, o.idle_seconds);
+  }
+  for (const std::string& f : failures) std::printf("FAILED: %s\n", f.c_str());
+  if (failures.empty())
+    std::printf("checks: calls, state files, log lines, processes and descriptors all hold\n");
+  return failures.empty() ? 0 : 1;
+}
