@@ -103,9 +103,10 @@ class TelnetTest : public ::testing::Test {
     dir.write("MAIN.PBM", menu_file_bytes(items));
   }
 
-  std::unique_ptr<PbsimListener> listen(std::vector<std::string> options) {
+  std::unique_ptr<PbsimListener> listen(std::vector<std::string> options,
+                                        const std::string& script = "MAIN") {
     options.push_back(module);
-    options.push_back("MAIN");
+    options.push_back(script);
     auto listener = std::make_unique<PbsimListener>(pbsim, dir.path(), options);
     EXPECT_NE(listener->port(), 0) << listener->first_line();
     return listener;
@@ -165,8 +166,24 @@ TEST_F(TelnetTest, ByteTwoFiftyFiveCrossesAsOneByteBothWays) {
   EXPECT_EQ(c.screen.video_buffer[screen_offset(6, 1)], 0xFF);
   telnet_send_data(c.client, "\xff");  // the hotkey of Gamma, sent as IAC IAC
   ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+  telnet_hang_up(c.client);
   ASSERT_TRUE(listener->wait_childless(5000));
   EXPECT_TRUE(contains(log(), "node 1: pbsim: key left for ProBoard: 'C'")) << log();
+}
+
+TEST_F(TelnetTest, ALogOffEndsTheCallOnceTheLastOutputIsSent) {
+  dir.write("BYE.VSC", std::string(menu_script) + "printend \"%1,20%Bye now!\xfd\"\n");
+  auto listener = listen({}, "BYE");
+  Caller c;
+  ASSERT_TRUE(c.connect(listener->port()));
+  ASSERT_TRUE(c.wait_screen([&] { return c.menu_ready(); }));
+  telnet_send_data(c.client, "\r");
+  ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+  c.draw();
+  EXPECT_EQ(c.row(20), "Bye now!");
+  telnet_hang_up(c.client);
+  ASSERT_TRUE(listener->wait_childless(5000));
+  EXPECT_TRUE(contains(log(), "node 1: pbsim: the caller is logged off\n"));
 }
 
 TEST_F(TelnetTest, NodesGoLowestFirstAHangUpFreesOneAndANinthCallerIsRefused) {
