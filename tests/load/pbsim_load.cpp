@@ -26,11 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pc/emulator.h"
-#include "platform/pc/screen.h"
 #include "platform/proboard/menu_file.h"
 #include "tests/support/pbsim_listener.h"
-#include "tests/support/telnet_client.h"
+#include "tests/support/telnet_caller.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -68,42 +66,25 @@ struct Options {
 };
 
 // One caller's call, run on a thread of its own.
-struct Call {
+struct Call : TelnetCaller {
   int index = 0;
-  TelnetClient client;
-  Screen screen;
-  TerminalState term;
-  size_t shown = 0;
   int node = 0;
   int last_option = 0;
   std::vector<std::string> expected_log;  // the lines of the module's run, in order
   std::vector<double> move_ms, choice_ms;
   std::string failure;
 
-  void draw() {
-    for (; shown < client.data.size(); ++shown)
-      term_feed(screen, term, static_cast<uint8_t>(client.data[shown]));
-  }
-  bool bar_on(int n) const { return screen.video_buffer[screen_offset(6, n + 2) + 1] == bar; }
+  bool bar_on(int n) const { return attribute(6, n + 2) == bar; }
   int bar_count() const {
     int count = 0;
     for (int n = 1; n <= option_count; ++n) count += bar_on(n);
     return count;
   }
-  bool wait(const std::function<bool()>& pred) {
-    return telnet_wait_for(
-        client,
-        [&] {
-          draw();
-          return pred();
-        },
-        timeout_ms);
-  }
   // Sends key and answers the milliseconds until pred holds for the screen; -1 on a timeout.
   double timed(const std::string& key, const std::function<bool()>& pred) {
     const int64_t start = now_us();
     telnet_send_data(client, key);
-    if (!wait(pred)) return -1;
+    if (!wait_screen(pred, timeout_ms)) return -1;
     return static_cast<double>(now_us() - start) / 1000.0;
   }
 };
@@ -160,14 +141,13 @@ void run_call(Call& c, uint16_t port, int rounds, const std::string& module, Bar
     arrive();
     return;
   }
-  const bool menu = c.wait([&] { return c.bar_count() == 1; });
+  const bool menu = c.wait_screen([&] { return c.bar_count() == 1; }, timeout_ms);
   arrive();
   if (!menu) return fail("no menu");
   int current = 1;
   while (!c.bar_on(current)) ++current;
   if (current != 1) return fail("the bar starts on option " + std::to_string(current));
-  c.node = std::atoi(reinterpret_cast<const char*>(c.client.data.c_str()) +
-                     c.client.data.find("Node ") + 5);
+  c.node = std::atoi(c.row(1).c_str() + 5);  // "Node N"
 
   c.expected_log = {"pbsim: call from 127.0.0.1:" + std::to_string(c.client.local_port),
                     "pbsim: running module " + module + " LOAD", "Vandrel: running LOAD.VSC"};

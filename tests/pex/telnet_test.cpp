@@ -12,12 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/emulator.h"
-#include "platform/pc/screen.h"
 #include "platform/proboard/menu_file.h"
 #include "tests/support/pbsim_listener.h"
 #include "tests/support/run_command.h"
-#include "tests/support/telnet_client.h"
+#include "tests/support/telnet_caller.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -41,36 +39,8 @@ constexpr const char* menu_script =
 
 const std::string art = "\x1b[2J\x1b[1;1HART \xdb\xff\xb2 END";
 
-// A caller: the telnet client and the screen its received bytes draw on the project's emulator.
-struct Caller {
-  TelnetClient client;
-  Screen screen;
-  TerminalState term;
-  size_t shown = 0;
-
-  bool connect(uint16_t port) { return telnet_connect(client, port); }
-  void draw() {
-    for (; shown < client.data.size(); ++shown)
-      term_feed(screen, term, static_cast<uint8_t>(client.data[shown]));
-  }
-  // Waits until pred holds for the screen (drawn afresh after every read).
-  bool wait_screen(const std::function<bool()>& pred, int timeout_ms = 10000) {
-    return telnet_wait_for(
-        client,
-        [&] {
-          draw();
-          return pred();
-        },
-        timeout_ms);
-  }
-  uint8_t attribute(int x, int y) const {
-    return screen.video_buffer[screen_offset(x, y) + 1];
-  }
-  std::string row(int y) const {
-    std::string text;
-    for (int x = 1; x <= 80; ++x) text += static_cast<char>(screen.video_buffer[screen_offset(x, y)]);
-    return text.substr(0, text.find_last_not_of(' ') + 1);
-  }
+// A caller of the three-option menu.
+struct Caller : TelnetCaller {
   // The light bar is on option n (1 to 3, rows 3 to 5).
   bool bar_on(int n) const { return attribute(6, 2 + n) == 0x70; }
   bool menu_ready() const { return bar_on(1) && row(25).rfind("Node ", 0) == 0; }
