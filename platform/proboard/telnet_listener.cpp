@@ -399,8 +399,7 @@ bool parse_listen_address(const std::string& text, ListenConfig& config, std::st
   char* end = nullptr;
   errno = 0;
   const long number = std::strtol(port.c_str(), &end, 10);
-  if (port.empty() || *end != 0 || errno != 0 || number < 0 || number > 65535 ||
-      address.empty()) {
+  if (port.empty() || *end != 0 || errno != 0 || number < 0 || number > 65535 || address.empty()) {
     error = "--listen needs [ADDRESS:]PORT with a port from 0 to 65535, not \"" + text + "\"";
     return false;
   }

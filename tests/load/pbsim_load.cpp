@@ -155,9 +155,8 @@ void run_call(Call& c, uint16_t port, int rounds, const std::string& module, Bar
   const auto move_to = [&](int target) {
     while (current != target) {
       const int next = current + (target > current ? 1 : -1);
-      const double ms =
-          c.timed(target > current ? "\x1b[B" : "\x1b[A",
-                  [&] { return c.bar_on(next) && !c.bar_on(current); });
+      const double ms = c.timed(target > current ? "\x1b[B" : "\x1b[A",
+                                [&] { return c.bar_on(next) && !c.bar_on(current); });
       if (ms < 0) return false;
       c.move_ms.push_back(ms);
       current = next;
@@ -181,14 +180,12 @@ void run_call(Call& c, uint16_t port, int rounds, const std::string& module, Bar
   telnet_send_data(c.client, "Q");
   if (!telnet_wait_closed(c.client, timeout_ms)) return fail("the call did not end after Q");
   telnet_hang_up(c.client);
-  for (const char* line :
-       {"Vandrel: global key 81", "pbsim: module MODULE returned",
-        "pbsim: key left for ProBoard: 'Q' (character 0x51, scan code 0x00)",
-        "pbsim: ProBoard would run item 1 of menu MAIN (MAIN.PBM)",
-        "pbsim: call ended, node free"}) {
+  for (const char* line : {"Vandrel: global key 81", "pbsim: module MODULE returned",
+                           "pbsim: key left for ProBoard: 'Q' (character 0x51, scan code 0x00)",
+                           "pbsim: ProBoard would run item 1 of menu MAIN (MAIN.PBM)",
+                           "pbsim: call ended, node free"}) {
     std::string text = line;
-    if (const size_t at = text.find("MODULE"); at != std::string::npos)
-      text.replace(at, 6, module);
+    if (const size_t at = text.find("MODULE"); at != std::string::npos) text.replace(at, 6, module);
     c.expected_log.push_back(text);
   }
 }
@@ -355,9 +352,10 @@ int main(int argc, char** argv) {
     if (kill(pid, 0) == 0) failures.push_back("process " + std::to_string(pid) + " is left");
   }
 
-  std::printf("%d callers on %d nodes, %d rounds each: %d calls, all connected in %.2f s, "
-              "whole run %.2f s (rounds %.2f s)\n",
-              o.callers, o.callers, o.rounds, o.callers, connected_s, wall_s, rounds_s);
+  std::printf(
+      "%d callers on %d nodes, %d rounds each: %d calls, all connected in %.2f s, "
+      "whole run %.2f s (rounds %.2f s)\n",
+      o.callers, o.callers, o.rounds, o.callers, connected_s, wall_s, rounds_s);
   std::printf("key to screen, moving the bar: %s\n", percentiles(moves).c_str());
   std::printf("key to screen, choosing (menu drawn again): %s\n", percentiles(choices).c_str());
   if (idle_percent >= 0) {

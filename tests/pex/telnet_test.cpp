@@ -86,9 +86,9 @@ class TelnetTest : public ::testing::Test {
 };
 
 TEST_F(TelnetTest, ACallerSeesWhatPbsimKeysShows) {
-  const CommandRun keys = run_command("cd '" + dir.path() + "' && '" + pbsim +
-                                      "' -k '\\e[B\\r' -d keys.scr '" + module +
-                                      "' MAIN </dev/null");
+  const CommandRun keys =
+      run_command("cd '" + dir.path() + "' && '" + pbsim + "' -k '\\e[B\\r' -d keys.scr '" +
+                  module + "' MAIN </dev/null");
   ASSERT_EQ(keys.exit_code, 0);
   const std::string dump = dir.read("keys.scr");
   ASSERT_EQ(dump.size(), 4002u);
@@ -270,7 +270,8 @@ TEST_F(TelnetTest, ListenOptionsThatCannotWorkAreRefused) {
     std::string args, message;
   };
   const Case cases[] = {
-      {"--listen 70000", "--listen needs [ADDRESS:]PORT with a port from 0 to 65535, not \"70000\""},
+      {"--listen 70000",
+       "--listen needs [ADDRESS:]PORT with a port from 0 to 65535, not \"70000\""},
       {"--listen host:", "--listen needs [ADDRESS:]PORT with a port from 0 to 65535"},
       {"--listen 0 --nodes 0", "--nodes needs a number of nodes from 1 up, not \"0\""},
       {"--listen 0 --nodes 256", "--nodes takes at most 255 nodes, not 256"},

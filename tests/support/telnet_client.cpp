@@ -69,8 +69,8 @@ void answer(TelnetClient& c, uint8_t verb, uint8_t option) {
     if (wanted) c.agreed[option] |= 2;
     write_all(c, command_bytes(wanted ? DO : DONT, option));
   } else if (verb == DO) {
-    const bool wanted = option == opt_binary || option == opt_sga || option == opt_naws ||
-                        option == opt_ttype;
+    const bool wanted =
+        option == opt_binary || option == opt_sga || option == opt_naws || option == opt_ttype;
     if (wanted && (c.agreed[option] & 1)) return;
     if (wanted) c.agreed[option] |= 1;
     write_all(c, command_bytes(wanted ? WILL : WONT, option));
@@ -82,8 +82,8 @@ void subnegotiated(TelnetClient& c) {
   const std::string& s = c.subnegotiation;
   if (s.size() >= 2 && static_cast<uint8_t>(s[0]) == opt_ttype &&
       static_cast<uint8_t>(s[1]) == ttype_send) {
-    write_all(c, subnegotiation_bytes(opt_ttype, std::string(1, static_cast<char>(ttype_is)) +
-                                                     c.terminal_type));
+    write_all(c, subnegotiation_bytes(
+                     opt_ttype, std::string(1, static_cast<char>(ttype_is)) + c.terminal_type));
   }
 }
 
@@ -202,7 +202,8 @@ bool telnet_wait_for(TelnetClient& c, const std::function<bool()>& done, int tim
 }
 
 bool telnet_wait_closed(TelnetClient& c, int timeout_ms) {
-  return telnet_wait_for(c, [&c] { return c.closed; }, timeout_ms);
+  return telnet_wait_for(
+      c, [&c] { return c.closed; }, timeout_ms);
 }
 
 void telnet_hang_up(TelnetClient& c) {
