@@ -57,8 +57,9 @@ constexpr const char* usage_text =
     "screen shows everything the caller receives. After the module returns, pbsim prints the\n"
     "key it left in the keyboard buffer and the item of ProBoard's menu that would run for it.\n"
     "\n"
-    "Exit codes: 0 the module ran; 2 bad command line or profile; 3 the module cannot be\n"
-    "loaded; 4 the module called a service pbsim does not serve.\n";
+    "Exit codes: 0 the module ran (with --listen: the system ended in order); 2 bad command\n"
+    "line or profile; 3 the module cannot be loaded; 4 the module called a service pbsim does\n"
+    "not serve; 5 --listen cannot listen there.\n";
 
 struct Options {
   std::string profile, keys, local_keys, log, transcript, dump;

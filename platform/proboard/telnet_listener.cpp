@@ -119,6 +119,7 @@ class Listener {
   std::vector<Node> nodes_;  // by node number; entry 0 unused
   std::vector<Closing> closing_;
   int socket_ = -1;
+  int64_t accept_paused_until_ = 0;
   bool stopping_ = false;
 };
 
@@ -184,8 +185,10 @@ int Listener::run() {
   if (!open_socket()) return pbsim_exit_listen;
 
   while (!stopping_) {
-    std::vector<pollfd> watched = {{signal_pipe[0], POLLIN, 0}, {socket_, POLLIN, 0}};
-    int64_t next_close = -1;
+    const bool accepting = now_ms() >= accept_paused_until_;
+    std::vector<pollfd> watched = {{signal_pipe[0], POLLIN, 0},
+                                   {socket_, static_cast<short>(accepting ? POLLIN : 0), 0}};
+    int64_t next_close = accepting ? -1 : accept_paused_until_;
     for (const Closing& c : closing_) {
       watched.push_back({c.fd, POLLIN, 0});
       if (next_close < 0 || c.until_ms < next_close) next_close = c.until_ms;
@@ -233,7 +236,13 @@ void Listener::accept_calls() {
     const int fd = accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;  // nothing more waiting, or out of descriptors for now
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        // Out of descriptors or memory: the caller waits in the backlog; try again shortly
+        // rather than spin on a socket that stays readable.
+        log(std::string("cannot take a call now: ") + std::strerror(errno));
+        accept_paused_until_ = now_ms() + 1000;
+      }
+      return;
     }
     const std::string from = address_text(reinterpret_cast<const sockaddr*>(&peer));
     reap();  // a call that has just ended frees its node for this one
@@ -247,8 +256,10 @@ void Listener::accept_calls() {
 }
 
 void Listener::refuse(int fd, const std::string& from) {
-  const std::string notice = "pbsim: all " + std::to_string(config_.nodes) +
-                             " nodes are busy; please call again later.\r\n";
+  const std::string busy = config_.nodes == 1
+                               ? "the one node is"
+                               : "all " + std::to_string(config_.nodes) + " nodes are";
+  const std::string notice = "pbsim: " + busy + " busy; please call again later.\r\n";
   [[maybe_unused]] const ssize_t sent =
       send(fd, notice.data(), notice.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   shutdown(fd, SHUT_WR);

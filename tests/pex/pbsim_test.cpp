@@ -201,7 +201,8 @@ TEST_F(PbsimTest, HelpNamesEveryOption) {
   const Result r = run("--help");
   EXPECT_EQ(r.exit_code, 0);
   for (const char* option : {"--profile", "--show-profile", "--keys", "--local-keys", "--ticks",
-                             "--hangup", "--log", "--transcript", "--dump", "--help"})
+                             "--hangup", "--log", "--transcript", "--dump", "--listen", "--nodes",
+                             "--profile-dir", "--help"})
     EXPECT_TRUE(contains(r.out, option)) << option;
 }
 
