@@ -654,9 +654,9 @@ void pbsim_read_input(PbSim& s) {
 }
 
 bool pbsim_input_exhausted(PbSim& s) {
-  pbsim_read_input(s);
   // A caller on a line may always send more while connected; a dropped line is a lost carrier.
   if (s.line) return false;
+  pbsim_read_input(s);
   const bool terminal_done = !s.console_open || console_input_ended(s.console);
   return terminal_done && s.caller_bytes.empty() && s.keyboard.keys.empty();
 }

@@ -21,10 +21,14 @@ const telnet_telopt_t options[] = {
     {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
 
-int64_t now_ms() {
+int64_t now_us() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1000000;
+  return int64_t{t.tv_sec} * 1000000 + t.tv_nsec / 1000;
+}
+
+int64_t now_ms() {
+  return now_us() / 1000;
 }
 
 void handle_event(telnet_t*, telnet_event_t* event, void* line) {
@@ -116,7 +120,10 @@ void TelnetLine::check_shutdown() {
 void TelnetLine::read(std::deque<uint8_t>& bytes) {
   check_shutdown();
   write_some();
-  while (!dropped_ && incoming_.size() < telnet_input_limit) {
+  // The module asks several times in one pass of its loop; a socket found empty a moment ago is
+  // taken as still empty, which spares an idle call most of its system calls.
+  const int64_t now = now_us();
+  while (!dropped_ && incoming_.size() < telnet_input_limit && now - empty_at_us_ > 200) {
     char buffer[1024];
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
@@ -125,6 +132,7 @@ void TelnetLine::read(std::deque<uint8_t>& bytes) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) drop();
+    empty_at_us_ = now;
     break;
   }
   bytes.insert(bytes.end(), incoming_.begin(), incoming_.end());
@@ -154,7 +162,10 @@ void TelnetLine::wait(int max_ms) {
     const int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno != EINTR) return;
     if (telnet_shutdown_requested) return;
-    if (ready > 0 && (p.revents & ~POLLOUT) != 0) return;  // input, or the line has closed
+    if (ready > 0 && (p.revents & ~POLLOUT) != 0) {  // input, or the line has closed
+      empty_at_us_ = -1000000;
+      return;
+    }
     write_some();
     if (dropped_) return;
   }

@@ -60,10 +60,11 @@ class TelnetLine final : public CallerLine {
   int fd_;
   telnet_t* telnet_ = nullptr;
   std::function<void(const std::string&)> log_;
-  std::deque<uint8_t> incoming_;   // the caller's bytes, IAC handled and line ends reduced
-  std::string outgoing_;           // bytes on their way to the caller, IAC doubled
-  int64_t stalled_since_ms_ = -1;  // when output last stopped moving; -1 while it moves
-  bool after_cr_ = false;          // the last data byte was CR: a NUL or LF after it is dropped
+  std::deque<uint8_t> incoming_;    // the caller's bytes, IAC handled and line ends reduced
+  std::string outgoing_;            // bytes on their way to the caller, IAC doubled
+  int64_t stalled_since_ms_ = -1;   // when output last stopped moving; -1 while it moves
+  int64_t empty_at_us_ = -1000000;  // when the socket was last found to hold nothing
+  bool after_cr_ = false;           // the last data byte was CR: a NUL or LF after it is dropped
   bool dropped_ = false;
   bool shutdown_told_ = false;
 };

@@ -102,6 +102,44 @@ double cpu_seconds(const PbsimListener& listener) {
   return total;
 }
 
+// The CPU that count processes use, as a percentage of one core over seconds, when all they do
+// is wait for input one PC tick at a time, as an idle call does: the floor under the idle figure
+// on this machine.
+double tick_waiters_percent(int count, int seconds) {
+  std::vector<pid_t> pids;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      int never[2];
+      if (pipe(never) != 0) _exit(1);
+      for (;;) {
+        pollfd p{never[0], POLLIN, 0};
+        poll(&p, 1, 55);
+      }
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+  const auto used = [&] {
+    double total = 0;
+    for (pid_t pid : pids) {
+      std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+      double ns = 0;
+      if (schedstat >> ns) total += ns / 1e9;
+    }
+    return total;
+  };
+  PbsimListener::sleep_ms(500);
+  const double before = used();
+  const int64_t start = now_us();
+  PbsimListener::sleep_ms(seconds * 1000);
+  const double percent = 100.0 * (used() - before) / (static_cast<double>(now_us() - start) / 1e6);
+  for (pid_t pid : pids) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return percent;
+}
+
 class Barrier {
  public:
   explicit Barrier(int count) : left_(count) {}
@@ -361,6 +399,8 @@ int main(int argc, char** argv) {
   if (idle_percent >= 0) {
     std::printf("idle: %d callers on their menus, the system used %.2f %% of one core over %d s\n",
                 o.callers, idle_percent, o.idle_seconds);
+    std::printf("      (%d processes that only wait one tick at a time use %.2f %% here)\n",
+                o.callers, tick_waiters_percent(o.callers, o.idle_seconds));
   }
   for (const std::string& f : failures) std::printf("FAILED: %s\n", f.c_str());
   if (failures.empty())
