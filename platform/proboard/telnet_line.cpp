@@ -123,7 +123,9 @@ void TelnetLine::read(std::deque<uint8_t>& bytes) {
   // The module asks several times in one pass of its loop; a socket found empty a moment ago is
   // taken as still empty, which spares an idle call most of its system calls.
   const int64_t now = now_us();
-  while (!dropped_ && incoming_.size() < telnet_input_limit && now - empty_at_us_ > 200) {
+  // Bytes the module has not taken yet hold back further reading: the caller's window fills.
+  while (!dropped_ && bytes.size() + incoming_.size() < telnet_input_limit &&
+         now - empty_at_us_ > 200) {
     char buffer[1024];
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {

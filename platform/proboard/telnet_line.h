@@ -25,7 +25,7 @@ constexpr const char* telnet_shutdown_notice =
 constexpr int telnet_stall_limit_ms = 30000;
 // Output held back beyond this many bytes is sent before more is taken.
 constexpr size_t telnet_output_limit = 64 * 1024;
-// Bytes from the caller that are read ahead of the module; the rest waits in the socket.
+// Bytes from the caller read ahead of the module (about); the rest waits in the socket.
 constexpr size_t telnet_input_limit = 4096;
 
 class TelnetLine final : public CallerLine {

@@ -95,9 +95,9 @@ double cpu_seconds(const PbsimListener& listener) {
   std::vector<pid_t> pids = listener.children();
   pids.push_back(listener.pid());
   for (pid_t pid : pids) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    if (schedstat >> ns) total += ns / 1e9;
+    total +=
+        std::atof(PbsimListener::read_proc("/proc/" + std::to_string(pid) + "/schedstat").c_str()) /
+        1e9;
   }
   return total;
 }
@@ -122,9 +122,10 @@ double tick_waiters_percent(int count, int seconds) {
   const auto used = [&] {
     double total = 0;
     for (pid_t pid : pids) {
-      std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-      double ns = 0;
-      if (schedstat >> ns) total += ns / 1e9;
+      total +=
+          std::atof(
+              PbsimListener::read_proc("/proc/" + std::to_string(pid) + "/schedstat").c_str()) /
+          1e9;
     }
     return total;
   };

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,8 +64,7 @@ class PbsimListener {
     while (const dirent* entry = readdir(proc)) {
       const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
       if (pid <= 0) continue;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), {});
+      const std::string text = read_proc("/proc/" + std::to_string(pid) + "/stat");
       const size_t paren = text.rfind(')');
       if (paren == std::string::npos) continue;
       char state = 0;
@@ -124,6 +122,18 @@ class PbsimListener {
   }
 
   const std::string& output() const { return output_; }
+
+  // A file of /proc read with plain reads; "" when it cannot be read (the process has gone).
+  static std::string read_proc(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+  }
 
   static void sleep_ms(int ms) {
     timespec pause{ms / 1000, (ms % 1000) * 1000000L};
