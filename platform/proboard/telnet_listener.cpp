@@ -164,9 +164,10 @@ bool Listener::open_socket() {
   const std::string where = address_text(address) + " (" + reach_of(address) + "), " +
                             std::to_string(config_.nodes) +
                             (config_.nodes == 1 ? " node" : " nodes");
+  log("listening on " + where);
+  // Said last, when the system is ready: whoever waits for this line may call at once.
   std::printf("pbsim: listening on %s; Ctrl-C or SIGTERM ends\n", where.c_str());
   std::fflush(stdout);
-  log("listening on " + where);
   return true;
 }
 
