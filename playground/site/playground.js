@@ -1,0 +1,629 @@
+// The playground page: the editor, the screen, the screen files and the runs of the engine.
+// The engine (vandrel.js/vandrel.wasm) runs vdplay's entry with its simulated host; while a menu
+// waits, the engine is paused inside its time-slice release and the page goes on (Asyncify).
+"use strict";
+
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const columns = 80;
+  const rows = 25;
+  const cellWidth = 9;
+  const cellHeight = 16;
+  const cursorRows = [13, 14];  // the VGA text cursor's pixel rows within a cell
+  const runDir = "/run";        // what the engine sees: its copy of the script, screen files, state
+  const checkDir = "/play";     // the script as written, for the checker
+  const reloadDelayMs = 300;
+  const shareFileLimit = 24 * 1024;  // screen files ride along in a share link up to this in all
+
+  // Scan codes of the keys the page passes on (the PC keyboard's).
+  const scanCodes = {
+    Escape: 0x01, Backspace: 0x0e, Tab: 0x0f, Enter: 0x1c, " ": 0x39,
+    F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43,
+    F10: 0x44, Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d,
+    End: 0x4f, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
+  };
+  const controlKeys = { Escape: 27, Backspace: 8, Tab: 9, Enter: 13, " ": 32 };
+
+  let vd = null;  // the engine module
+  const state = {
+    files: new Map(),       // screen files: upper-case name -> { name, bytes }
+    crlf: true,             // the script's lines end in CR LF
+    running: null,          // promise of the run in progress
+    requested: null,        // the run to start next: { fresh, unattended }
+    ended: false,           // the last run ended by itself; a key starts it again
+    firstMenuMs: null,      // page load to the first complete menu on the canvas
+    findings: [],
+    reloadTimer: 0,
+    runs: 0,
+  };
+
+  // ---- code page 437 -------------------------------------------------------------------------
+
+  let toUnicode = null;   // byte -> string
+  let fromUnicode = null; // code point -> byte
+
+  function makeCodePage() {
+    toUnicode = new Array(256);
+    fromUnicode = new Map();
+    for (let b = 0; b < 256; ++b) {
+      const u = vd._pg_cp437_unicode(b);
+      toUnicode[b] = String.fromCodePoint(u);
+      if (!fromUnicode.has(u)) fromUnicode.set(u, b);
+    }
+    // Line ends and tabs stay what they are in a text file.
+    for (const b of [9, 10, 13]) {
+      toUnicode[b] = String.fromCharCode(b);
+      fromUnicode.set(b, b);
+    }
+  }
+
+  function decode(bytes) {
+    let s = "";
+    for (const b of bytes) s += toUnicode[b];
+    return s;
+  }
+
+  // The code page 437 bytes of text; characters the code page lacks become "?" and are counted.
+  function encode(text) {
+    const out = [];
+    let missing = 0;
+    for (const ch of text) {
+      const b = fromUnicode.get(ch.codePointAt(0));
+      if (b === undefined) {
+        out.push(0x3f);
+        ++missing;
+      } else {
+        out.push(b);
+      }
+    }
+    return { bytes: Uint8Array.from(out), missing };
+  }
+
+  function scriptBytes() {
+    let text = $("source").value;
+    if (state.crlf) text = text.replace(/\n/g, "\r\n");
+    return encode(text);
+  }
+
+  function setScript(name, bytes) {
+    $("script-name").value = name;
+    const text = decode(bytes);
+    const lines = text.split("\n").length - 1;
+    const crlfLines = (text.match(/\r\n/g) || []).length;
+    state.crlf = lines === 0 ? true : crlfLines * 2 >= lines;
+    $("source").value = text.replace(/\r\n/g, "\n");
+    updateGutter();
+  }
+
+  function scriptName() {
+    const name = $("script-name").value.trim().replace(/[\\/:]/g, "");
+    return name || "MAIN.VSC";
+  }
+
+  // ---- files in the engine's file system -----------------------------------------------------
+
+  function clearDir(dir) {
+    for (const entry of vd.FS.readdir(dir)) {
+      if (entry !== "." && entry !== "..") vd.FS.unlink(dir + "/" + entry);
+    }
+  }
+
+  // Writes what a run needs. The engine's copy of the script ends in a "static" line, so that the
+  // current option survives a reload through the player's own state file; a fresh run starts
+  // without that file and so on the script's own first option.
+  function prepareFiles(fresh) {
+    const { bytes } = scriptBytes();
+    const name = scriptName();
+    for (const dir of [runDir, checkDir]) {
+      for (const entry of vd.FS.readdir(dir)) {
+        if (entry === "." || entry === "..") continue;
+        const keep = dir === runDir && !fresh && /^VNDLSTAT\.|^VNDLTMP\./i.test(entry);
+        if (!keep) vd.FS.unlink(dir + "/" + entry);
+      }
+      for (const f of state.files.values()) vd.FS.writeFile(dir + "/" + f.name, f.bytes);
+    }
+    vd.FS.writeFile(checkDir + "/" + name, bytes);
+    const endsInLine = bytes.length === 0 || bytes[bytes.length - 1] === 10;
+    const tail = new TextEncoder().encode((endsInLine ? "" : "\r\n") + "static\r\n");
+    const copy = new Uint8Array(bytes.length + tail.length);
+    copy.set(bytes);
+    copy.set(tail, bytes.length);
+    vd.FS.writeFile(runDir + "/" + name, copy);
+  }
+
+  // ---- the checker ---------------------------------------------------------------------------
+
+  function check() {
+    const name = scriptName();
+    const path = checkDir + "/" + name;
+    // Called directly: ccall takes any call made while the engine is paused for an asynchronous one.
+    const size = vd.lengthBytesUTF8(path) + 1;
+    const argument = vd._malloc(size);
+    vd.stringToUTF8(path, argument, size);
+    const worst = vd._pg_check(argument);
+    vd._free(argument);
+    const text = vd.UTF8ToString(vd._pg_check_text());
+    const findings = [];
+    for (const raw of text.split("\n")) {
+      if (!raw) continue;
+      let rest = raw.startsWith(path) ? raw.slice(path.length) : raw;
+      let line = 0;
+      let m = /^:(\d+)(?::\d+)?: ?(.*)$/.exec(rest);
+      if (m) {
+        line = Number(m[1]);
+        rest = m[2];
+      } else {
+        rest = rest.replace(/^: ?/, "");
+        m = /in line (\d+)/.exec(rest);
+        if (m) line = Number(m[1]);
+      }
+      const error = /ERROR ->|error:/.test(rest);
+      findings.push({ line, text: rest, error, raw });
+    }
+    state.findings = findings;
+    const list = $("findings");
+    list.textContent = "";
+    for (const f of findings) {
+      const li = document.createElement("li");
+      li.textContent = (f.line ? "line " + f.line + ": " : "") + f.text;
+      if (f.error) li.className = "error";
+      li.addEventListener("click", () => goToLine(f.line));
+      list.appendChild(li);
+    }
+    const { missing } = scriptBytes();
+    if (missing > 0) {
+      const li = document.createElement("li");
+      li.className = "error";
+      li.textContent = missing + " character(s) that code page 437 does not have are saved as ?";
+      list.appendChild(li);
+    }
+    $("check-summary").textContent =
+        worst === 0 ? "- no findings" : worst === 1 ? "- warnings" : "- the script does not load";
+    updateGutter();
+  }
+
+  function updateGutter() {
+    const count = $("source").value.split("\n").length;
+    const marks = new Map();
+    for (const f of state.findings) {
+      if (f.line) marks.set(f.line, (marks.get(f.line) === "marked" || f.error) ? "marked" : "warned");
+    }
+    const gutter = $("gutter");
+    gutter.textContent = "";
+    for (let i = 1; i <= count; ++i) {
+      const span = document.createElement("span");
+      span.textContent = String(i);
+      if (marks.has(i)) {
+        span.className = marks.get(i);
+        span.title = state.findings.filter((f) => f.line === i).map((f) => f.text).join("\n");
+      }
+      gutter.appendChild(span);
+      gutter.appendChild(document.createTextNode("\n"));
+    }
+    gutter.scrollTop = $("source").scrollTop;
+  }
+
+  function goToLine(line) {
+    if (!line) return;
+    const source = $("source");
+    const lines = source.value.split("\n");
+    let start = 0;
+    for (let i = 0; i < line - 1 && i < lines.length; ++i) start += lines[i].length + 1;
+    const end = start + (lines[line - 1] || "").length;
+    source.focus();
+    source.setSelectionRange(start, end);
+    source.scrollTop = Math.max(0, (line - 5) * 18);
+  }
+
+  // ---- runs ----------------------------------------------------------------------------------
+
+  function arguments_(unattended) {
+    const args = ["VDPLAY"];
+    if ($("runtime-info").checked) args.push("-L");
+    if (unattended) {
+      args.push("-T" + unattended.ticks);
+      if (unattended.keys) args.push("-K" + unattended.keys);
+    }
+    args.push(scriptName());
+    return args.join("\n");
+  }
+
+  // Starts a run; a run in progress is ended first (the engine sees the caller go).
+  function startRun(fresh, unattended = null) {
+    // A fresh start still pending stays fresh when a reload is asked for before it begins.
+    const pending = state.requested;
+    state.requested = { fresh: fresh || (pending !== null && pending.fresh), unattended };
+    state.ended = false;
+    if (state.running) {
+      vd._pg_stop();
+      return;
+    }
+    runLoop();
+  }
+
+  async function runLoop() {
+    while (state.requested) {
+      const r = state.requested;
+      state.requested = null;
+      prepareFiles(r.fresh);
+      note(r.unattended ? "Unattended run..." : "");
+      ++state.runs;
+      state.running = vd.ccall("pg_run", "number", ["string", "number"],
+                               [arguments_(r.unattended), r.unattended && r.unattended.instant ? 1 : 0],
+                               { async: true });
+      await state.running;
+      state.running = null;
+      screenChanged();
+      if (!state.requested) {
+        state.ended = true;
+        note(r.unattended
+                 ? "The unattended run is over after " + r.unattended.ticks +
+                       " ticks: this is its final screen. Press a key on the screen to play the menu again."
+                 : "The menu has ended. Press a key on the screen (or Restart) to play it again.");
+      }
+    }
+  }
+
+  function scheduleReload() {
+    clearTimeout(state.reloadTimer);
+    state.reloadTimer = setTimeout(() => {
+      prepareFiles(false);
+      check();
+      startRun(false);
+    }, reloadDelayMs);
+  }
+
+  function note(text) { $("note").textContent = text; }
+
+  // ---- the screen ----------------------------------------------------------------------------
+
+  const canvas = $("screen");
+  const context = canvas.getContext("2d");
+  const image = context.createImageData(columns * cellWidth, rows * cellHeight);
+  const pixels = new Uint32Array(image.data.buffer);
+  let glyphs = null;   // Uint16Array: 16 rows per character, bit x = pixel x lit
+  let colours = null;  // Uint32Array of 16 pixel values
+  const shown = new Int16Array(columns * rows * 3).fill(-1);  // char, attribute, cursor flags
+  let blinkFrame = 0;   // counts 8/70 s steps of the VGA's blink
+  let drawQueued = false;
+
+  function makeFont() {
+    const raw = atob(vdFont);
+    glyphs = new Uint16Array(raw.length / 2);
+    for (let i = 0; i < glyphs.length; ++i) glyphs[i] = raw.charCodeAt(2 * i) | (raw.charCodeAt(2 * i + 1) << 8);
+    colours = new Uint32Array(16);
+    const bytes = new Uint8Array(colours.buffer);
+    vdPalette.forEach((hex, i) => {
+      bytes[4 * i] = parseInt(hex.slice(1, 3), 16);
+      bytes[4 * i + 1] = parseInt(hex.slice(3, 5), 16);
+      bytes[4 * i + 2] = parseInt(hex.slice(5, 7), 16);
+      bytes[4 * i + 3] = 255;
+    });
+  }
+
+  function screenBytes() {
+    const at = vd._pg_screen();
+    return at ? vd.HEAPU8.subarray(at, at + columns * rows * 2) : null;
+  }
+
+  // The dump vdplay writes: the 4000 bytes of the screen and the host's cursor column and row.
+  function dump() {
+    const out = new Uint8Array(4002);
+    const screen = screenBytes();
+    if (screen) out.set(screen);
+    out[4000] = vd._pg_host_cursor_x() & 0xff;
+    out[4001] = vd._pg_host_cursor_y() & 0xff;
+    return out;
+  }
+
+  // Draws one cell into target (a pixel array of the whole screen).
+  function drawCell(target, x, y, character, attribute, textOn, cursorOn) {
+    const fg = colours[attribute & 15];
+    const bg = colours[(attribute >> 4) & 7];
+    const visible = !(attribute & 0x80) || textOn;
+    const base = y * cellHeight * columns * cellWidth + x * cellWidth;
+    for (let row = 0; row < cellHeight; ++row) {
+      let bits = visible ? glyphs[character * cellHeight + row] : 0;
+      if (cursorOn && row >= cursorRows[0] && row <= cursorRows[1]) bits = 0x1ff;
+      let p = base + row * columns * cellWidth;
+      for (let col = 0; col < cellWidth; ++col) target[p++] = (bits >> col) & 1 ? fg : bg;
+    }
+  }
+
+  function draw() {
+    drawQueued = false;
+    const screen = screenBytes();
+    if (!screen) return;
+    const cx = vd._pg_cursor_x() - 1;
+    const cy = vd._pg_cursor_y() - 1;
+    const textOn = (blinkFrame & 2) === 0;
+    const cursorShown = (blinkFrame & 1) === 0 && cx >= 0 && cx < columns && cy >= 0 && cy < rows;
+    let x0 = columns, y0 = rows, x1 = -1, y1 = -1;
+    for (let y = 0; y < rows; ++y) {
+      for (let x = 0; x < columns; ++x) {
+        const i = y * columns + x;
+        const character = screen[2 * i];
+        const attribute = screen[2 * i + 1];
+        const cursorOn = cursorShown && x === cx && y === cy;
+        const flags = (cursorOn ? 1 : 0) | ((attribute & 0x80) && textOn ? 2 : 0);
+        if (shown[3 * i] === character && shown[3 * i + 1] === attribute && shown[3 * i + 2] === flags) continue;
+        shown[3 * i] = character;
+        shown[3 * i + 1] = attribute;
+        shown[3 * i + 2] = flags;
+        drawCell(pixels, x, y, character, attribute, textOn, cursorOn);
+        x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+      }
+    }
+    if (x1 >= 0) {
+      context.putImageData(image, 0, 0, x0 * cellWidth, y0 * cellHeight,
+                           (x1 - x0 + 1) * cellWidth, (y1 - y0 + 1) * cellHeight);
+      showBottomLine(screen);
+    }
+    if (state.firstMenuMs === null && state.runs > 0 && x1 >= 0) {
+      state.firstMenuMs = performance.now();
+    }
+  }
+
+  function showBottomLine(screen) {
+    let text = "";
+    for (let x = 0; x < columns; ++x) text += toUnicode[screen[2 * (24 * columns + x)]];
+    $("bottom-line").textContent = text.trimEnd();
+  }
+
+  // Called by the engine whenever it has drawn and is about to wait.
+  function screenChanged() {
+    if (drawQueued) return;
+    drawQueued = true;
+    requestAnimationFrame(draw);
+  }
+
+  // The blink of the VGA: the cursor every 8 frames of 70 Hz, blinking text every 16.
+  function blinkTick() {
+    ++blinkFrame;
+    screenChanged();
+  }
+
+  // A PNG of the screen as vdshot draws it: blinking text steady, no cursor.
+  function pngBlob() {
+    const still = new ImageData(columns * cellWidth, rows * cellHeight);
+    const target = new Uint32Array(still.data.buffer);
+    const screen = screenBytes() || new Uint8Array(4000);
+    for (let y = 0; y < rows; ++y) {
+      for (let x = 0; x < columns; ++x) {
+        const i = y * columns + x;
+        drawCell(target, x, y, screen[2 * i], screen[2 * i + 1] & 0x7f, true, false);
+      }
+    }
+    const off = document.createElement("canvas");
+    off.width = still.width;
+    off.height = still.height;
+    off.getContext("2d").putImageData(still, 0, 0);
+    return new Promise((resolve) => off.toBlob(resolve, "image/png"));
+  }
+
+  // ---- keys ----------------------------------------------------------------------------------
+
+  function onScreenKey(event) {
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    let scan = 0;
+    let character = 0;
+    if (event.key in controlKeys) {
+      scan = scanCodes[event.key];
+      character = controlKeys[event.key];
+    } else if (event.key in scanCodes) {
+      scan = scanCodes[event.key];
+    } else if ([...event.key].length === 1) {
+      const b = fromUnicode.get(event.key.codePointAt(0));
+      if (b === undefined || b < 32) return;
+      character = b;
+    } else {
+      return;
+    }
+    event.preventDefault();
+    if (state.ended) {
+      startRun(true);
+      return;
+    }
+    vd._pg_key(scan, character);
+  }
+
+  // ---- share links ---------------------------------------------------------------------------
+
+  function toBase64(bytes) {
+    let s = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  }
+
+  function fromBase64(text) {
+    const raw = atob(text);
+    const out = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) out[i] = raw.charCodeAt(i);
+    return out;
+  }
+
+  async function pipe(bytes, stream) {
+    const response = new Response(new Blob([bytes]).stream().pipeThrough(stream));
+    return new Uint8Array(await response.arrayBuffer());
+  }
+
+  async function shareLink() {
+    const payload = { name: scriptName(), script: toBase64(scriptBytes().bytes), files: {} };
+    let room = shareFileLimit;
+    const left = [];
+    for (const f of state.files.values()) {
+      if (f.bytes.length <= room) {
+        payload.files[f.name] = toBase64(f.bytes);
+        room -= f.bytes.length;
+      } else {
+        left.push(f.name);
+      }
+    }
+    const packed = await pipe(new TextEncoder().encode(JSON.stringify(payload)),
+                              new CompressionStream("deflate-raw"));
+    const code = toBase64(packed).replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+    const url = location.href.split("#")[0] + "#v1=" + code;
+    history.replaceState(null, "", url);
+    try {
+      await navigator.clipboard.writeText(url);
+      note("The link is in the address bar and on the clipboard." +
+           (left.length ? " Too large to go along: " + left.join(", ") : ""));
+    } catch (e) {
+      note("The link is in the address bar." + (left.length ? " Too large to go along: " + left.join(", ") : ""));
+    }
+    return url;
+  }
+
+  async function loadShared(fragment) {
+    const m = /^#v1=([A-Za-z0-9_-]+)$/.exec(fragment);
+    if (!m) return false;
+    const b64 = m[1].replace(/-/g, "+").replace(/_/g, "/");
+    const packed = fromBase64(b64 + "=".repeat((4 - (b64.length % 4)) % 4));
+    const json = new TextDecoder().decode(await pipe(packed, new DecompressionStream("deflate-raw")));
+    const payload = JSON.parse(json);
+    state.files.clear();
+    for (const [name, data] of Object.entries(payload.files || {})) addFile(name, fromBase64(data));
+    setScript(String(payload.name || "MAIN.VSC"), fromBase64(payload.script || ""));
+    return true;
+  }
+
+  // ---- files ---------------------------------------------------------------------------------
+
+  function addFile(name, bytes) {
+    state.files.set(name.toUpperCase(), { name, bytes });
+    showFiles();
+  }
+
+  function showFiles() {
+    const list = $("file-list");
+    list.textContent = "";
+    for (const [key, f] of state.files) {
+      const li = document.createElement("li");
+      li.textContent = f.name + " (" + f.bytes.length + " bytes)";
+      const remove = document.createElement("button");
+      remove.type = "button";
+      remove.textContent = "remove";
+      remove.addEventListener("click", () => {
+        state.files.delete(key);
+        showFiles();
+        scheduleReload();
+      });
+      li.appendChild(remove);
+      list.appendChild(li);
+    }
+  }
+
+  async function takeFiles(fileList) {
+    for (const file of fileList) {
+      const bytes = new Uint8Array(await file.arrayBuffer());
+      if (/\.vsc$/i.test(file.name)) setScript(file.name, bytes);
+      else addFile(file.name, bytes);
+    }
+    scheduleReload();
+  }
+
+  function download(name, blob) {
+    const a = document.createElement("a");
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+  }
+
+  // ---- start ---------------------------------------------------------------------------------
+
+  function wire() {
+    const source = $("source");
+    source.addEventListener("input", () => {
+      updateGutter();
+      scheduleReload();
+    });
+    source.addEventListener("scroll", () => { $("gutter").scrollTop = source.scrollTop; });
+    $("script-name").addEventListener("change", scheduleReload);
+    $("runtime-info").addEventListener("change", () => startRun(false));
+    $("restart").addEventListener("click", () => {
+      startRun(true);
+      canvas.focus();
+    });
+    canvas.addEventListener("keydown", onScreenKey);
+    canvas.addEventListener("mousedown", () => canvas.focus());
+    $("download-script").addEventListener("click", () =>
+      download(scriptName(), new Blob([scriptBytes().bytes], { type: "application/octet-stream" })));
+    $("download-dump").addEventListener("click", () =>
+      download("VDPLAY.SCR", new Blob([dump()], { type: "application/octet-stream" })));
+    $("download-png").addEventListener("click", async () => download("VDPLAY.png", await pngBlob()));
+    $("share").addEventListener("click", shareLink);
+    $("run-unattended").addEventListener("click", () => {
+      const ticks = Math.max(1, Math.floor(Number($("ticks").value) || 182));
+      startRun(true, { ticks, keys: $("keys").value, instant: $("instant").checked });
+      canvas.focus();
+    });
+    $("file-picker").addEventListener("change", (e) => takeFiles(e.target.files));
+    document.addEventListener("dragover", (e) => {
+      e.preventDefault();
+      document.body.classList.add("dragging");
+    });
+    document.addEventListener("dragleave", () => document.body.classList.remove("dragging"));
+    document.addEventListener("drop", (e) => {
+      e.preventDefault();
+      document.body.classList.remove("dragging");
+      if (e.dataTransfer && e.dataTransfer.files.length) takeFiles(e.dataTransfer.files);
+    });
+    window.addEventListener("hashchange", async () => {
+      if (await loadShared(location.hash)) {
+        check();
+        startRun(true);
+      }
+    });
+  }
+
+  async function loadExample() {
+    const [script, screen] = await Promise.all(
+        ["example/MAIN.VSC", "example/MAIN.ANS"].map(async (url) => {
+          const response = await fetch(url);
+          if (!response.ok) throw new Error(url + ": " + response.status);
+          return new Uint8Array(await response.arrayBuffer());
+        }));
+    return () => {
+      addFile("MAIN.ANS", screen);
+      setScript("MAIN.VSC", script);
+    };
+  }
+
+  async function start() {
+    makeFont();
+    const examplePromise = location.hash.startsWith("#v1=") ? null : loadExample();
+    vd = await createVandrel({ vdScreenChanged: screenChanged });
+    makeCodePage();
+    vd.FS.mkdir(runDir);
+    vd.FS.mkdir(checkDir);
+    vd.FS.chdir(runDir);
+    if (examplePromise) (await examplePromise)();
+    else await loadShared(location.hash);
+    wire();
+    prepareFiles(true);
+    startRun(true);
+    canvas.focus();
+    check();
+    setInterval(blinkTick, 8000 / 70);
+  }
+
+  // What the tests and the measuring script read.
+  window.vdPlayground = {
+    dump,
+    encode: () => scriptBytes().bytes,
+    findings: () => state.findings,
+    firstMenuMs: () => state.firstMenuMs,
+    runs: () => state.runs,
+    running: () => state.running !== null,
+    pngBlob,
+    shareLink,
+    engine: () => vd,
+  };
+  window.vdPlayground.ready = start().catch((e) => {
+    note("The playground could not start: " + e.message);
+    throw e;
+  });
+})();

@@ -1,0 +1,113 @@
+// The player's console in a web page. The player's host is compiled unchanged; in the page these
+// functions stand where the terminal's are: keys come from the page's key events, the screen is
+// handed to the page to draw, and the time-slice release gives control back to the browser until a
+// key arrives or the tick is over (the page is built with Asyncify, so the engine's loop, which
+// never returns while a menu runs, pauses there without blocking the page).
+#include "playground/web_console.h"
+
+#include <emscripten.h>
+
+#include <deque>
+
+#include "platform/pc/console.h"
+#include "platform/pc/ticks.h"
+
+namespace {
+
+std::deque<BiosKey> typed;   // keys from the page, not yet in the keyboard queue
+bool stop_requested = false;  // the page wants the run to end (a reload, a restart)
+bool instant_clock = false;
+uint32_t virtual_ticks = 0;  // the instant clock's tick count
+unsigned waits_since_yield = 0;
+// Key polls since the engine last gave the processor back. A script with "timeslice 0" never
+// gives it back; the page still gets a turn (and the instant clock a tick) every so many polls.
+unsigned polls_without_wait = 0;
+constexpr unsigned busy_polls = 2048;
+
+// Lets the browser run until a key is typed, the run is stopped, or ms have passed.
+EM_ASYNC_JS(void, page_wait, (int ms), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(done, ms);
+    Module.vdWake = done;
+    function done() {
+      clearTimeout(timer);
+      Module.vdWake = null;
+      resolve();
+    }
+  });
+});
+
+// Tells the page that the screen may have changed.
+EM_JS(void, page_screen_changed, (), {
+  if (Module.vdScreenChanged) Module.vdScreenChanged();
+});
+
+EM_JS(void, page_wake, (), {
+  if (Module.vdWake) Module.vdWake();
+});
+
+}  // namespace
+
+void web_type_key(uint8_t scan, uint8_t character) {
+  typed.push_back({scan, character});
+  page_wake();
+}
+
+void web_request_stop() {
+  stop_requested = true;
+  typed.clear();
+  page_wake();
+}
+
+void web_begin_run(bool instant) {
+  stop_requested = false;
+  typed.clear();
+  instant_clock = instant;
+  virtual_ticks = pc_ticks();
+  waits_since_yield = 0;
+  polls_without_wait = 0;
+}
+
+uint32_t web_ticks() { return instant_clock ? virtual_ticks : pc_ticks(); }
+
+void console_open(Console& c, int, int) { c.input_ended = false; }
+
+void console_read_keys(Console& c, KeyQueue& q) {
+  if (++polls_without_wait >= busy_polls) {
+    if (instant_clock)
+      console_wait(c, tick_ms);
+    else
+      page_wait(0);
+    polls_without_wait = 0;
+  }
+  if (stop_requested) {
+    q.keys.clear();
+    return;
+  }
+  while (!typed.empty()) {
+    q.keys.push_back(typed.front());
+    typed.pop_front();
+  }
+}
+
+bool console_input_ended(const Console&) { return stop_requested; }
+
+void console_update(Console&, const Screen&) { page_screen_changed(); }
+
+void console_wait(Console&, int max_ms) {
+  polls_without_wait = 0;
+  if (stop_requested) return;
+  if (instant_clock) {
+    // Time passes only while the engine waits: one tick per release, so every moment at which a
+    // task or a pause can end is reached exactly. The browser gets a turn now and then.
+    virtual_ticks = (virtual_ticks + 1) % ticks_per_day;
+    if (++waits_since_yield >= 4096) {
+      waits_since_yield = 0;
+      page_wait(0);
+    }
+    return;
+  }
+  if (typed.empty()) page_wait(max_ms);
+}
+
+void console_close(Console&, const Screen&) { page_screen_changed(); }

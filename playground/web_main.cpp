@@ -1,0 +1,94 @@
+// The page's entry into the player: runs vdplay's own entry (the same command line, the same
+// simulated host) on a screen that the page draws, and lends the page the checker and the code
+// page table. Every function here is called from playground.js.
+#include <emscripten.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/pc/cp437.h"
+#include "player/player.h"
+#include "playground/web_console.h"
+#include "tools/script_check.h"
+
+namespace {
+
+// One player for the page; a run starts on a fresh one, as a new vdplay would.
+alignas(Player) unsigned char player_storage[sizeof(Player)];
+Player* player = nullptr;
+
+std::string check_output;
+
+Player& fresh_player() {
+  if (player) player->~Player();
+  player = new (player_storage) Player();
+  player->clock = web_ticks;
+  return *player;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs vdplay with the arguments given one per line (the program name first) on a fresh screen,
+// with the instant clock when asked; returns vdplay's exit code once the run is over. Called
+// with Asyncify: the page goes on while the menu waits.
+EMSCRIPTEN_KEEPALIVE int pg_run(const char* arguments, int instant) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* c = arguments; *c; ++c) {
+    if (*c == '\n') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += *c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
+
+  Player& p = fresh_player();
+  web_begin_run(instant != 0);
+  return vdplay_main(p, static_cast<int>(argv.size()), argv.data(), true);
+}
+
+EMSCRIPTEN_KEEPALIVE void pg_key(int scan, int character) {
+  web_type_key(static_cast<uint8_t>(scan), static_cast<uint8_t>(character));
+}
+
+EMSCRIPTEN_KEEPALIVE void pg_stop() { web_request_stop(); }
+
+// The 4000 bytes of the screen (character, attribute per cell), or 0 before the first run.
+EMSCRIPTEN_KEEPALIVE const uint8_t* pg_screen() { return player ? player->screen.video_buffer : nullptr; }
+
+// The hardware cursor (what the screen shows) and the host's cursor (what a dump records).
+EMSCRIPTEN_KEEPALIVE int pg_cursor_x() { return player ? player->screen.cursor_x : 1; }
+EMSCRIPTEN_KEEPALIVE int pg_cursor_y() { return player ? player->screen.cursor_y : 1; }
+EMSCRIPTEN_KEEPALIVE int pg_host_cursor_x() { return player ? player->host_cursor_x : 1; }
+EMSCRIPTEN_KEEPALIVE int pg_host_cursor_y() { return player ? player->host_cursor_y : 1; }
+
+// Checks the script file at path with vsccheck's checks; returns the worst result and keeps its
+// lines, one per finding, for pg_check_text.
+EMSCRIPTEN_KEEPALIVE int pg_check(const char* path) {
+  std::vector<std::string> lines;
+  const int result = check_script(path, lines);
+  check_output.clear();
+  for (const std::string& line : lines) check_output += line + "\n";
+  return result;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* pg_check_text() { return check_output.c_str(); }
+
+// The Unicode code point a code page 437 byte is shown as, and the byte for a code point (32 and
+// above), or -1.
+EMSCRIPTEN_KEEPALIVE int pg_cp437_unicode(int byte) { return cp437_unicode[byte & 0xFF]; }
+EMSCRIPTEN_KEEPALIVE int pg_cp437_from_unicode(int code_point) {
+  return cp437_from_unicode(static_cast<char32_t>(code_point));
+}
+
+}  // extern "C"
+
+int main() { return 0; }
