@@ -1,0 +1,231 @@
+// The playground in headless chromium: the page's engine against the built vdplay, the reload,
+// the checker, the pictures and the share link.
+//   VDPLAY=build/player/vdplay [VDSHOT=build/tools/vdshot] SITE=build-web/site \
+//     node --test playground/test/
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { fileURLToPath } from "node:url";
+
+import { openBrowser, openPlayground, screenDump } from "./browser.mjs";
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const site = resolve(process.env.SITE || join(root, "build-web/site"));
+const vdplay = resolve(process.env.VDPLAY || join(root, "build/player/vdplay"));
+const vdshot = resolve(process.env.VDSHOT || join(root, "build/tools/vdshot"));
+const examples = join(root, "examples");
+
+let session;
+before(async () => { session = await openBrowser(site); });
+after(async () => { await session.close(); });
+
+// The dump of vdplay run with args in a scratch copy of the example directory.
+function vdplayDump(args) {
+  const dir = mkdtempSync(join(tmpdir(), "vdplay-"));
+  try {
+    cpSync(examples, dir, { recursive: true });
+    execFileSync(vdplay, args, { cwd: dir, stdio: ["ignore", "ignore", "inherit"] });
+    return readFileSync(join(dir, "VDPLAY.SCR"));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+function row(dump, y) {
+  let text = "";
+  for (let x = 0; x < 80; ++x) text += String.fromCharCode(dump[2 * ((y - 1) * 80 + x)]);
+  return text;
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Waits until row y of the page's screen contains text.
+async function waitForRow(page, y, text, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  let last = "";
+  while (Date.now() < end) {
+    last = row(await screenDump(page), y);
+    if (last.includes(text)) return last;
+    await sleep(50);
+  }
+  assert.fail(`row ${y} never showed "${text}"; it shows "${last}"`);
+}
+
+// The example's clock in the title bar can pass a minute between the two runs; one more try
+// then settles it.
+async function twice(attempt) {
+  try {
+    await attempt();
+  } catch (e) {
+    await attempt();
+  }
+}
+
+test("keys typed on the page give the screen that vdplay -T -K gives", async () => {
+  const cases = [
+    { keys: ["ArrowDown", "ArrowDown"], k: "vv" },
+    { keys: ["ArrowRight", "ArrowDown"], k: ">v" },
+    { keys: ["ArrowUp"], k: "^" },
+    { keys: ["End", "Home", "ArrowLeft"], k: "<" },  // Home and End cannot be given with -K
+    { keys: ["Enter"], k: "|" },                        // the report of the chosen key, row 25
+    { keys: ["w"], k: "w" },                            // a hotkey
+  ];
+  for (const c of cases) {
+    await twice(async () => {
+      const page = await openPlayground(session);
+      try {
+        await page.focus("#screen");
+        for (const key of c.keys) await page.keyboard.press(key);
+        await sleep(300);
+        const got = await screenDump(page);
+        const want = vdplayDump(["-T20", "-K" + c.k, "MAIN"]);
+        assert.equal(got.length, 4002);
+        assert.deepEqual(got, want, `keys ${c.keys.join(" ")}: the screens differ`);
+        assert.deepEqual(page.problems, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+test("an unattended run on the instant clock ends on vdplay's real-time screen", async () => {
+  // 100 ticks pass the first task's wait of 91: the second task must be on the news line.
+  await twice(async () => {
+    const page = await openPlayground(session);
+    try {
+      await page.$eval("#ticks", (e) => { e.value = "100"; });
+      await page.$eval("#keys", (e) => { e.value = ">v"; });
+      const started = Date.now();
+      await page.click("#run-unattended");
+      await page.waitForFunction(() => /unattended run is over/.test(document.getElementById("note").textContent));
+      const instantMs = Date.now() - started;
+      const got = await screenDump(page);
+      const want = vdplayDump(["-T100", "-K>v", "MAIN"]);
+      assert.match(row(got, 17), /Fresh files in/);
+      assert.deepEqual(got, want);
+      assert.ok(instantMs < 4000, `the instant run took ${instantMs} ms`);
+    } finally {
+      await page.close();
+    }
+  });
+});
+
+test("an edit reloads the menu on the option the caller was on", async () => {
+  const page = await openPlayground(session);
+  try {
+    await page.focus("#screen");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await waitForRow(page, 21, "Browse the file areas.");
+    await page.$eval("#source", (e) => {
+      e.value = e.value.replace("Browse the file areas.", "Look around the files.");
+      e.dispatchEvent(new Event("input"));
+    });
+    const help = await waitForRow(page, 21, "Look around the files.");
+    assert.match(help, /The area you are in now: Uploads/);
+    // The light bar is still on the third option: Down goes on to the fourth.
+    await page.focus("#screen");
+    await page.keyboard.press("ArrowDown");
+    await waitForRow(page, 21, "Download files.");
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test("a broken line is marked by the checker and reported by the player", async () => {
+  const page = await openPlayground(session);
+  try {
+    const lines = await page.$eval("#source", (e) => e.value.split("\n").length);
+    // An unknown keyword stops the load: the player's message on row 25, the line in the list.
+    await page.$eval("#source", (e) => {
+      e.value = e.value.replace("startmenu 1", "startmenu 1\nxyzzy \"NEWS\"");
+      e.dispatchEvent(new Event("input"));
+    });
+    const line = (await page.$eval("#source", (e) => e.value.split("\n").findIndex((l) => l.startsWith("xyzzy")))) + 1;
+    const report = await waitForRow(page, 25, "ERROR ->");
+    assert.match(report, new RegExp(`Unknown keyword in line ${line} \\(MAIN\\.VSC\\) - press a key`));
+    await page.waitForFunction((n) => window.vdPlayground.findings().some((f) => f.line === n), {}, line);
+    assert.equal(await page.$eval("#gutter", (g, n) => g.children[n - 1].className, line), "marked");
+
+    // A script that loads but links to an option that does not exist: a warning on its line.
+    await page.$eval("#source", (e) => {
+      e.value = e.value.replace('xyzzy "NEWS"', "").replace("upgoto 10 ", "upgoto 40 ");
+      e.dispatchEvent(new Event("input"));
+    });
+    await waitForRow(page, 21, "Read new mail");
+    await page.waitForFunction(() => window.vdPlayground.findings().some((f) => /40/.test(f.text)));
+    const found = await page.evaluate(() => window.vdPlayground.findings());
+    const upgoto = (await page.$eval("#source", (e) => e.value.split("\n").findIndex((l) => l.trim().startsWith("upgoto 40")))) + 1;
+    assert.ok(found.some((f) => f.line === upgoto && !f.error && /upgoto 40 is not an option/.test(f.text)),
+              JSON.stringify(found));
+    assert.equal(await page.$eval("#gutter", (g, n) => g.children[n - 1].className, upgoto), "warned");
+    assert.equal(lines + 1, await page.$eval("#source", (e) => e.value.split("\n").length));
+  } finally {
+    await page.close();
+  }
+});
+
+test("the script round-trips as code page 437 bytes and through a share link", async () => {
+  const page = await openPlayground(session);
+  try {
+    const original = readFileSync(join(examples, "MAIN.VSC"));
+    assert.deepEqual(Buffer.from(await page.evaluate(() => Array.from(window.vdPlayground.encode()))), original);
+    // Box drawing and accents are shown as Unicode in the editor.
+    const shown = await page.$eval("#source", (e) => e.value);
+    assert.ok(!shown.includes("\r"));
+    const url = await page.evaluate(() => window.vdPlayground.shareLink());
+    const fragment = url.slice(url.indexOf("#"));
+    const screen = await screenDump(page);
+
+    const shared = await openPlayground(session, fragment);
+    try {
+      assert.deepEqual(Buffer.from(await shared.evaluate(() => Array.from(window.vdPlayground.encode()))), original);
+      assert.match(await shared.$eval("#file-list", (e) => e.textContent), /MAIN\.ANS \(2399 bytes\)/);
+      // The same menu, from the shared screen file (the clock may have moved on: rows 3 to 25).
+      assert.deepEqual((await screenDump(shared)).subarray(320, 4000), screen.subarray(320, 4000));
+    } finally {
+      await shared.close();
+    }
+  } finally {
+    await page.close();
+  }
+});
+
+test("the PNG of the screen is vdshot's picture pixel for pixel", { skip: !existsSync(vdshot) }, async () => {
+  const page = await openPlayground(session);
+  const dir = mkdtempSync(join(tmpdir(), "vdshot-"));
+  try {
+    const dump = await screenDump(page);
+    writeFileSync(join(dir, "VDPLAY.SCR"), dump);
+    execFileSync(vdshot, [join(dir, "VDPLAY.SCR"), "-o", join(dir, "screen.png")]);
+    const picture = readFileSync(join(dir, "screen.png")).toString("base64");
+    const differing = await page.evaluate(async (theirs) => {
+      const pixelsOf = async (blob) => {
+        const bitmap = await createImageBitmap(blob);
+        const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const g = c.getContext("2d");
+        g.drawImage(bitmap, 0, 0);
+        return g.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      };
+      const bytes = Uint8Array.from(atob(theirs), (ch) => ch.charCodeAt(0));
+      const a = await pixelsOf(await window.vdPlayground.pngBlob());
+      const b = await pixelsOf(new Blob([bytes], { type: "image/png" }));
+      if (a.length !== b.length) return -1;
+      let n = 0;
+      for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) ++n;
+      return n;
+    }, picture);
+    assert.equal(differing, 0);
+
+    mkdirSync(join(site, "..", "pictures"), { recursive: true });
+    await page.screenshot({ path: join(site, "..", "pictures", "playground.png") });
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+    await page.close();
+  }
+});
