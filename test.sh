@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the suite, the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+# Builds and runs every test: the suite, the playground in headless chromium, the suite again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 #   FUZZ_SECONDS=N  seconds per fuzz target (default 30; 0 skips the fuzz run)
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,6 +11,9 @@ echo "== build and test (build/)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== the playground in headless chromium (build-web/)"
+bash scripts/test-playground.sh
 
 echo "== build and test under ASan and UBSan (build-asan/)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON \

@@ -5,8 +5,9 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libtelnet-dev
           libclang-rt-14-dev)
-# Optional: tools that are built only when their library is there.
-optional=(libansilove-dev libpng-dev)
+# Optional: tools that are built only when their library is there, and the playground (the
+# engine in a web page, built with Emscripten and tested in headless chromium).
+optional=(libansilove-dev libpng-dev emscripten node-acorn chromium)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do
@@ -14,7 +15,21 @@ for p in "${packages[@]}" "${optional[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+
+# The playground's browser tests drive chromium with puppeteer-core from npm, at the version that
+# playground/package-lock.json fixes (it downloads no browser of its own).
+install_node_packages() {
+  if command -v npm >/dev/null && [ ! -d "$here/../playground/node_modules/puppeteer-core" ]; then
+    (cd "$here/../playground" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+      echo "note: npm could not install the playground's test packages" >&2
+  fi
+}
+here="$(cd "$(dirname "$0")" && pwd)"
+
+if [ ${#missing[@]} -eq 0 ]; then
+  install_node_packages
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "Vandrel needs these Debian packages: ${missing[*]}" >&2
@@ -37,3 +52,4 @@ for p in "${missing[@]}"; do
     *" $p "*) apt-get install -y -qq "$p" >/dev/null 2>&1 || echo "note: $p not available" >&2 ;;
   esac
 done
+install_node_packages

@@ -32,6 +32,7 @@
     requested: null,        // the run to start next: { fresh, unattended }
     ended: false,           // the last run ended by itself; a key starts it again
     firstMenuMs: null,      // page load to the first complete menu on the canvas
+    engineReadyMs: null,    // page load to the engine's module being ready
     findings: [],
     reloadTimer: 0,
     runs: 0,
@@ -330,30 +331,42 @@
     }
   }
 
-  function draw() {
-    drawQueued = false;
-    const screen = screenBytes();
-    if (!screen) return;
+  // Walks the cells whose look differs from what the canvas shows; calls paint(x, y, i, ...) for
+  // each and answers how many there were. A blink phase or the cursor counts only where it
+  // changes pixels: not on a cell whose foreground is its background (how a menu hides the
+  // cursor), so a screen without visible blinking costs no drawing at all.
+  function changedCells(screen, paint) {
     const cx = vd._pg_cursor_x() - 1;
     const cy = vd._pg_cursor_y() - 1;
     const textOn = (blinkFrame & 2) === 0;
     const cursorShown = (blinkFrame & 1) === 0 && cx >= 0 && cx < columns && cy >= 0 && cy < rows;
-    let x0 = columns, y0 = rows, x1 = -1, y1 = -1;
-    for (let y = 0; y < rows; ++y) {
-      for (let x = 0; x < columns; ++x) {
-        const i = y * columns + x;
-        const character = screen[2 * i];
-        const attribute = screen[2 * i + 1];
-        const cursorOn = cursorShown && x === cx && y === cy;
-        const flags = (cursorOn ? 1 : 0) | ((attribute & 0x80) && textOn ? 2 : 0);
-        if (shown[3 * i] === character && shown[3 * i + 1] === attribute && shown[3 * i + 2] === flags) continue;
-        shown[3 * i] = character;
-        shown[3 * i + 1] = attribute;
-        shown[3 * i + 2] = flags;
-        drawCell(pixels, x, y, character, attribute, textOn, cursorOn);
-        x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
-      }
+    let count = 0;
+    for (let i = 0; i < columns * rows; ++i) {
+      const character = screen[2 * i];
+      const attribute = screen[2 * i + 1];
+      const plain = (attribute & 15) === ((attribute >> 4) & 7);
+      const cursorOn = cursorShown && i === cy * columns + cx;
+      const flags = plain ? 0 : (cursorOn ? 1 : 0) | ((attribute & 0x80) && textOn ? 2 : 0);
+      if (shown[3 * i] === character && shown[3 * i + 1] === attribute && shown[3 * i + 2] === flags) continue;
+      ++count;
+      if (paint) paint(i % columns, Math.floor(i / columns), i, character, attribute, flags, textOn, cursorOn);
     }
+    return count;
+  }
+
+  function draw() {
+    drawQueued = false;
+    const screen = screenBytes();
+    if (!screen) return;
+    let x0 = columns, y0 = rows, x1 = -1, y1 = -1;
+    changedCells(screen, (x, y, i, character, attribute, flags, textOn, cursorOn) => {
+      shown[3 * i] = character;
+      shown[3 * i + 1] = attribute;
+      shown[3 * i + 2] = flags;
+      drawCell(pixels, x, y, character, attribute, textOn, cursorOn);
+      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+    });
+    watchBlink(screen);
     if (x1 >= 0) {
       context.putImageData(image, 0, 0, x0 * cellWidth, y0 * cellHeight,
                            (x1 - x0 + 1) * cellWidth, (y1 - y0 + 1) * cellHeight);
@@ -371,16 +384,43 @@
   }
 
   // Called by the engine whenever it has drawn and is about to wait.
+  // Only a screen that looks different asks the browser for a frame.
   function screenChanged() {
     if (drawQueued) return;
+    const screen = screenBytes();
+    if (!screen || changedCells(screen, null) === 0) return;
     drawQueued = true;
     requestAnimationFrame(draw);
   }
 
-  // The blink of the VGA: the cursor every 8 frames of 70 Hz, blinking text every 16.
+  // The blink of the VGA: the cursor every 8 frames of 70 Hz, blinking text every 16. The timer
+  // runs only while something on the screen blinks visibly, so a still screen costs nothing.
+  let blinkTimer = 0;
+
+  function blinks(screen) {
+    const cx = vd._pg_cursor_x() - 1;
+    const cy = vd._pg_cursor_y() - 1;
+    for (let i = 0; i < columns * rows; ++i) {
+      const attribute = screen[2 * i + 1];
+      if ((attribute & 15) === ((attribute >> 4) & 7)) continue;
+      if (attribute & 0x80) return true;
+      if (cx >= 0 && cx < columns && cy >= 0 && cy < rows && i === cy * columns + cx) return true;
+    }
+    return false;
+  }
+
   function blinkTick() {
     ++blinkFrame;
+    const screen = screenBytes();
+    if (screen && !blinks(screen)) {
+      clearInterval(blinkTimer);
+      blinkTimer = 0;
+    }
     screenChanged();
+  }
+
+  function watchBlink(screen) {
+    if (!blinkTimer && blinks(screen)) blinkTimer = setInterval(blinkTick, 8000 / 70);
   }
 
   // A PNG of the screen as vdshot draws it: blinking text steady, no cursor.
@@ -596,6 +636,7 @@
     makeFont();
     const examplePromise = location.hash.startsWith("#v1=") ? null : loadExample();
     vd = await createVandrel({ vdScreenChanged: screenChanged });
+    state.engineReadyMs = performance.now();
     makeCodePage();
     vd.FS.mkdir(runDir);
     vd.FS.mkdir(checkDir);
@@ -607,7 +648,6 @@
     startRun(true);
     canvas.focus();
     check();
-    setInterval(blinkTick, 8000 / 70);
   }
 
   // What the tests and the measuring script read.
@@ -616,6 +656,7 @@
     encode: () => scriptBytes().bytes,
     findings: () => state.findings,
     firstMenuMs: () => state.firstMenuMs,
+    engineReadyMs: () => state.engineReadyMs,
     runs: () => state.runs,
     running: () => state.running !== null,
     pngBlob,

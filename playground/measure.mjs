@@ -1,0 +1,109 @@
+// Figures of the playground: the size of what a browser downloads, the time from page load to the
+// first complete menu, and the processor time of a page whose menu waits for a key.
+//   node playground/measure.mjs [SITE] [LOADS]      (scripts/measure-playground.sh runs it)
+import { readFileSync, readdirSync, statSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { join, resolve } from "node:path";
+
+import { openBrowser, openPlayground } from "./test/browser.mjs";
+
+const site = resolve(process.argv[2] || "build-web/site");
+const loads = Number(process.argv[3] || 10);
+const waitSeconds = 20;
+
+function sizes() {
+  const rows = [];
+  for (const name of readdirSync(site).sort()) {
+    const path = join(site, name);
+    if (statSync(path).isFile()) rows.push([name, statSync(path).size]);
+  }
+  return rows;
+}
+
+// Processor ticks (user + system) used so far by a process and all its descendants.
+function treeTicks(pid) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const parent = Number(fields[1]);
+      const ticks = Number(fields[11]) + Number(fields[12]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push([Number(entry), ticks]);
+    } catch { /* the process ended meanwhile */ }
+  }
+  let own = 0;
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    own = Number(fields[11]) + Number(fields[12]);
+  } catch { /* gone */ }
+  let total = own;
+  const walk = (p) => {
+    for (const [child, ticks] of children.get(p) || []) {
+      total += ticks;
+      walk(child);
+    }
+  };
+  walk(pid);
+  return total;
+}
+
+const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function cpuPercent(session, page) {
+  await sleep(3000);  // let the start settle
+  const pid = session.browser.process().pid;
+  const before = treeTicks(pid);
+  await sleep(waitSeconds * 1000);
+  const used = treeTicks(pid) - before;
+  await page.close();
+  return (100 * used) / clockTicks / waitSeconds;
+}
+
+const session = await openBrowser(site);
+try {
+  console.log(`load: ${execFileSync("uptime").toString().trim()}`);
+  let wasmAndJs = 0;
+  let all = 0;
+  for (const [name, size] of sizes()) {
+    console.log(`size: ${name.padEnd(16)} ${String(size).padStart(8)} bytes`);
+    all += size;
+    if (/\.(js|wasm)$/.test(name)) wasmAndJs += size;
+  }
+  console.log(`size: wasm + JavaScript ${wasmAndJs} bytes (${(wasmAndJs / 1024).toFixed(0)} KiB); ` +
+              `the whole page ${all} bytes plus the example's files`);
+
+  const times = [];
+  const engine = [];  // from the module being ready to the menu on the canvas
+  for (let i = 0; i < loads; ++i) {
+    const context = await session.browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(session.url, { waitUntil: "load" });
+    await page.waitForFunction(() => window.vdPlayground && window.vdPlayground.firstMenuMs() !== null);
+    times.push(await page.evaluate(() => window.vdPlayground.firstMenuMs()));
+    engine.push(times[times.length - 1] - await page.evaluate(() => window.vdPlayground.engineReadyMs()));
+    await context.close();
+  }
+  times.sort((a, b) => a - b);
+  console.log(`first menu: median ${times[times.length >> 1].toFixed(0)} ms, ` +
+              `fastest ${times[0].toFixed(0)} ms, slowest ${times[times.length - 1].toFixed(0)} ms ` +
+              `over ${loads} loads (from navigation start, each in a fresh browser context)`);
+  engine.sort((a, b) => a - b);
+  console.log(`first menu: of which the engine's start, reading the script and drawing: median ` +
+              `${engine[engine.length >> 1].toFixed(0)} ms`);
+
+  const blank = await session.browser.newPage();
+  await blank.goto("about:blank");
+  const idle = await cpuPercent(session, blank);
+  const page = await openPlayground(session);
+  const waiting = await cpuPercent(session, page);
+  console.log(`cpu: a page whose menu waits: ${waiting.toFixed(2)} % of one core over ${waitSeconds} s ` +
+              `(the whole browser; with an empty page instead: ${idle.toFixed(2)} %)`);
+  console.log(`load: ${execFileSync("uptime").toString().trim()}`);
+} finally {
+  await session.close();
+}
