@@ -17,12 +17,13 @@
 
   // Scan codes of the keys the page passes on (the PC keyboard's).
   const scanCodes = {
-    Escape: 0x01, Backspace: 0x0e, Tab: 0x0f, Enter: 0x1c, " ": 0x39,
+    Escape: 0x01, Backspace: 0x0e, Enter: 0x1c, " ": 0x39,
     F1: 0x3b, F2: 0x3c, F3: 0x3d, F4: 0x3e, F5: 0x3f, F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43,
     F10: 0x44, Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d,
     End: 0x4f, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
   };
-  const controlKeys = { Escape: 27, Backspace: 8, Tab: 9, Enter: 13, " ": 32 };
+  // Tab stays the browser's, so that the keyboard can leave the screen.
+  const controlKeys = { Escape: 27, Backspace: 8, Enter: 13, " ": 32 };
 
   let vd = null;  // the engine module
   const state = {
