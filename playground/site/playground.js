@@ -381,7 +381,8 @@
   function showBottomLine(screen) {
     let text = "";
     for (let x = 0; x < columns; ++x) text += toUnicode[screen[2 * (24 * columns + x)]];
-    $("bottom-line").textContent = text.trimEnd();
+    text = text.trimEnd();
+    if ($("bottom-line").textContent !== text) $("bottom-line").textContent = text;
   }
 
   // Called by the engine whenever it has drawn and is about to wait.

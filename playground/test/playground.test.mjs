@@ -117,6 +117,12 @@ test("an unattended run on the instant clock ends on vdplay's real-time screen",
 test("an edit reloads the menu on the option the caller was on", async () => {
   const page = await openPlayground(session);
   try {
+    // Not "static": the script itself keeps no option between runs.
+    await page.$eval("#source", (e) => {
+      e.value = e.value.replace(/^static /m, "; no static ");
+      e.dispatchEvent(new Event("input"));
+    });
+    await page.waitForFunction(() => window.vdPlayground.runs() === 2);
     await page.focus("#screen");
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("ArrowDown");
