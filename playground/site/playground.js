@@ -391,6 +391,10 @@
     if (drawQueued) return;
     const screen = screenBytes();
     if (!screen || changedCells(screen, null) === 0) return;
+    if (state.firstMenuMs === null) {
+      draw();  // the first menu goes onto the canvas at once
+      return;
+    }
     drawQueued = true;
     requestAnimationFrame(draw);
   }
@@ -649,7 +653,7 @@
     prepareFiles(true);
     startRun(true);
     canvas.focus();
-    check();
+    setTimeout(check, 0);  // after the first menu is on the screen
   }
 
   // What the tests and the measuring script read.
