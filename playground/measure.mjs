@@ -101,8 +101,19 @@ try {
   const idle = await cpuPercent(session, blank);
   const page = await openPlayground(session);
   const waiting = await cpuPercent(session, page);
+  // The same menu without its tasks: nothing on the screen changes or blinks while it waits.
+  const still = await openPlayground(session);
+  await still.$eval("#source", (e) => {
+    e.value = e.value.split("\n").filter((l) => !/^task |^  wait /.test(l)).join("\n");
+    e.dispatchEvent(new Event("input"));
+  });
+  await still.waitForFunction(() => window.vdPlayground.runs() === 2);
+  const stillWaiting = await cpuPercent(session, still);
   console.log(`cpu: a page whose menu waits: ${waiting.toFixed(2)} % of one core over ${waitSeconds} s ` +
-              `(the whole browser; with an empty page instead: ${idle.toFixed(2)} %)`);
+              `(the whole browser; the example, whose tasks change the screen every 4 to 5 s and ` +
+              `one of which blinks)`);
+  console.log(`cpu: the same menu without its tasks: ${stillWaiting.toFixed(2)} %; ` +
+              `an empty page instead: ${idle.toFixed(2)} %`);
   console.log(`load: ${execFileSync("uptime").toString().trim()}`);
 } finally {
   await session.close();
