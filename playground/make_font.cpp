@@ -43,8 +43,7 @@ const uint8_t* pixel(const std::vector<uint8_t>& rgb, int x, int y) {
 }
 
 std::string base64(const std::vector<uint8_t>& bytes) {
-  static const char digits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
     uint32_t v = bytes[i] << 16;

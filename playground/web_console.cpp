@@ -14,7 +14,7 @@
 
 namespace {
 
-std::deque<BiosKey> typed;   // keys from the page, not yet in the keyboard queue
+std::deque<BiosKey> typed;    // keys from the page, not yet in the keyboard queue
 bool stop_requested = false;  // the page wants the run to end (a reload, a restart)
 bool instant_clock = false;
 uint32_t virtual_ticks = 0;  // the instant clock's tick count
@@ -24,6 +24,8 @@ unsigned waits_since_yield = 0;
 unsigned polls_without_wait = 0;
 constexpr unsigned busy_polls = 2048;
 
+// The bodies of these three are JavaScript.
+// clang-format off
 // Lets the browser run until a key is typed, the run is stopped, or ms have passed.
 EM_ASYNC_JS(void, page_wait, (int ms), {
   await new Promise((resolve) => {
@@ -45,6 +47,7 @@ EM_JS(void, page_screen_changed, (), {
 EM_JS(void, page_wake, (), {
   if (Module.vdWake) Module.vdWake();
 });
+// clang-format on
 
 }  // namespace
 
@@ -68,9 +71,13 @@ void web_begin_run(bool instant) {
   polls_without_wait = 0;
 }
 
-uint32_t web_ticks() { return instant_clock ? virtual_ticks : pc_ticks(); }
+uint32_t web_ticks() {
+  return instant_clock ? virtual_ticks : pc_ticks();
+}
 
-void console_open(Console& c, int, int) { c.input_ended = false; }
+void console_open(Console& c, int, int) {
+  c.input_ended = false;
+}
 
 void console_read_keys(Console& c, KeyQueue& q) {
   if (++polls_without_wait >= busy_polls) {
@@ -90,9 +97,13 @@ void console_read_keys(Console& c, KeyQueue& q) {
   }
 }
 
-bool console_input_ended(const Console&) { return stop_requested; }
+bool console_input_ended(const Console&) {
+  return stop_requested;
+}
 
-void console_update(Console&, const Screen&) { page_screen_changed(); }
+void console_update(Console&, const Screen&) {
+  page_screen_changed();
+}
 
 void console_wait(Console&, int max_ms) {
   polls_without_wait = 0;
@@ -110,4 +121,6 @@ void console_wait(Console&, int max_ms) {
   if (typed.empty()) page_wait(max_ms);
 }
 
-void console_close(Console&, const Screen&) { page_screen_changed(); }
+void console_close(Console&, const Screen&) {
+  page_screen_changed();
+}

@@ -59,16 +59,28 @@ EMSCRIPTEN_KEEPALIVE void pg_key(int scan, int character) {
   web_type_key(static_cast<uint8_t>(scan), static_cast<uint8_t>(character));
 }
 
-EMSCRIPTEN_KEEPALIVE void pg_stop() { web_request_stop(); }
+EMSCRIPTEN_KEEPALIVE void pg_stop() {
+  web_request_stop();
+}
 
 // The 4000 bytes of the screen (character, attribute per cell), or 0 before the first run.
-EMSCRIPTEN_KEEPALIVE const uint8_t* pg_screen() { return player ? player->screen.video_buffer : nullptr; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* pg_screen() {
+  return player ? player->screen.video_buffer : nullptr;
+}
 
 // The hardware cursor (what the screen shows) and the host's cursor (what a dump records).
-EMSCRIPTEN_KEEPALIVE int pg_cursor_x() { return player ? player->screen.cursor_x : 1; }
-EMSCRIPTEN_KEEPALIVE int pg_cursor_y() { return player ? player->screen.cursor_y : 1; }
-EMSCRIPTEN_KEEPALIVE int pg_host_cursor_x() { return player ? player->host_cursor_x : 1; }
-EMSCRIPTEN_KEEPALIVE int pg_host_cursor_y() { return player ? player->host_cursor_y : 1; }
+EMSCRIPTEN_KEEPALIVE int pg_cursor_x() {
+  return player ? player->screen.cursor_x : 1;
+}
+EMSCRIPTEN_KEEPALIVE int pg_cursor_y() {
+  return player ? player->screen.cursor_y : 1;
+}
+EMSCRIPTEN_KEEPALIVE int pg_host_cursor_x() {
+  return player ? player->host_cursor_x : 1;
+}
+EMSCRIPTEN_KEEPALIVE int pg_host_cursor_y() {
+  return player ? player->host_cursor_y : 1;
+}
 
 // Checks the script file at path with vsccheck's checks; returns the worst result and keeps its
 // lines, one per finding, for pg_check_text.
@@ -80,15 +92,21 @@ EMSCRIPTEN_KEEPALIVE int pg_check(const char* path) {
   return result;
 }
 
-EMSCRIPTEN_KEEPALIVE const char* pg_check_text() { return check_output.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* pg_check_text() {
+  return check_output.c_str();
+}
 
 // The Unicode code point a code page 437 byte is shown as, and the byte for a code point (32 and
 // above), or -1.
-EMSCRIPTEN_KEEPALIVE int pg_cp437_unicode(int byte) { return cp437_unicode[byte & 0xFF]; }
+EMSCRIPTEN_KEEPALIVE int pg_cp437_unicode(int byte) {
+  return cp437_unicode[byte & 0xFF];
+}
 EMSCRIPTEN_KEEPALIVE int pg_cp437_from_unicode(int code_point) {
   return cp437_from_unicode(static_cast<char32_t>(code_point));
 }
 
 }  // extern "C"
 
-int main() { return 0; }
+int main() {
+  return 0;
+}
