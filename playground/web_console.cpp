@@ -10,17 +10,14 @@
 #include <deque>
 
 #include "platform/pc/console.h"
-#include "platform/pc/ticks.h"
 
 namespace {
 
 std::deque<BiosKey> typed;    // keys from the page, not yet in the keyboard queue
 bool stop_requested = false;  // the page wants the run to end (a reload, a restart)
-bool instant_clock = false;
-uint32_t virtual_ticks = 0;  // the instant clock's tick count
-unsigned waits_since_yield = 0;
 // Key polls since the engine last gave the processor back. A script with "timeslice 0" never
-// gives it back; the page still gets a turn (and the instant clock a tick) every so many polls.
+// gives it back, nor does a run on vdplay's jumping clock (--fast); the page still gets a turn
+// every so many polls.
 unsigned polls_without_wait = 0;
 constexpr unsigned busy_polls = 2048;
 
@@ -62,30 +59,24 @@ void web_request_stop() {
   page_wake();
 }
 
-void web_begin_run(bool instant) {
+void web_begin_run() {
   stop_requested = false;
   typed.clear();
-  instant_clock = instant;
-  virtual_ticks = pc_ticks();
-  waits_since_yield = 0;
   polls_without_wait = 0;
 }
 
-uint32_t web_ticks() {
-  return instant_clock ? virtual_ticks : pc_ticks();
+bool web_stop_requested() {
+  return stop_requested;
 }
 
 void console_open(Console& c, int, int) {
   c.input_ended = false;
 }
 
-void console_read_keys(Console& c, KeyQueue& q) {
+void console_read_keys(Console&, KeyQueue& q) {
   if (++polls_without_wait >= busy_polls) {
-    if (instant_clock)
-      console_wait(c, tick_ms);
-    else
-      page_wait(0);
     polls_without_wait = 0;
+    page_wait(0);
   }
   if (stop_requested) {
     q.keys.clear();
@@ -108,16 +99,6 @@ void console_update(Console&, const Screen&) {
 void console_wait(Console&, int max_ms) {
   polls_without_wait = 0;
   if (stop_requested) return;
-  if (instant_clock) {
-    // Time passes only while the engine waits: one tick per release, so every moment at which a
-    // task or a pause can end is reached exactly. The browser gets a turn now and then.
-    virtual_ticks = (virtual_ticks + 1) % ticks_per_day;
-    if (++waits_since_yield >= 4096) {
-      waits_since_yield = 0;
-      page_wait(0);
-    }
-    return;
-  }
   if (typed.empty()) page_wait(max_ms);
 }
 

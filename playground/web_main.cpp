@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/ticks.h"
 #include "player/player.h"
 #include "playground/web_console.h"
 #include "tools/script_check.h"
@@ -21,10 +22,16 @@ Player* player = nullptr;
 
 std::string check_output;
 
+// The page's clock. A run the page stops sees its tick limit reached at once, so that an
+// unattended run (-T), which the caller's leaving does not end, ends too.
+uint32_t page_ticks() {
+  return web_stop_requested() && player ? player->start_ticks - 1 : pc_ticks();
+}
+
 Player& fresh_player() {
   if (player) player->~Player();
   player = new (player_storage) Player();
-  player->clock = web_ticks;
+  player->clock = page_ticks;
   return *player;
 }
 
@@ -32,10 +39,10 @@ Player& fresh_player() {
 
 extern "C" {
 
-// Runs vdplay with the arguments given one per line (the program name first) on a fresh screen,
-// with the instant clock when asked; returns vdplay's exit code once the run is over. Called
-// with Asyncify: the page goes on while the menu waits.
-EMSCRIPTEN_KEEPALIVE int pg_run(const char* arguments, int instant) {
+// Runs vdplay with the arguments given one per line (the program name first) on a fresh screen;
+// returns vdplay's exit code once the run is over. Called with Asyncify: the page goes on while
+// the menu waits.
+EMSCRIPTEN_KEEPALIVE int pg_run(const char* arguments) {
   std::vector<std::string> words;
   std::string word;
   for (const char* c = arguments; *c; ++c) {
@@ -51,7 +58,7 @@ EMSCRIPTEN_KEEPALIVE int pg_run(const char* arguments, int instant) {
   for (const std::string& w : words) argv.push_back(w.c_str());
 
   Player& p = fresh_player();
-  web_begin_run(instant != 0);
+  web_begin_run();
   return vdplay_main(p, static_cast<int>(argv.size()), argv.data(), true);
 }
 

@@ -225,6 +225,7 @@
     if (unattended) {
       args.push("-T" + unattended.ticks);
       if (unattended.keys) args.push("-K" + unattended.keys);
+      if (unattended.instant) args.push("--fast");
     }
     args.push(scriptName());
     return args.join("\n");
@@ -250,8 +251,7 @@
       prepareFiles(r.fresh);
       note(r.unattended ? "Unattended run..." : "");
       ++state.runs;
-      state.running = vd.ccall("pg_run", "number", ["string", "number"],
-                               [arguments_(r.unattended), r.unattended && r.unattended.instant ? 1 : 0],
+      state.running = vd.ccall("pg_run", "number", ["string"], [arguments_(r.unattended)],
                                { async: true });
       await state.running;
       state.running = null;

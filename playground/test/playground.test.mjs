@@ -143,6 +143,26 @@ test("an edit reloads the menu on the option the caller was on", async () => {
   }
 });
 
+test("an edit ends a long unattended run in real time at once", async () => {
+  const page = await openPlayground(session);
+  try {
+    await page.$eval("#ticks", (e) => { e.value = "18200"; });  // 1000 seconds
+    await page.$eval("#instant", (e) => { e.checked = false; });
+    await page.click("#run-unattended");
+    await page.waitForFunction(() => window.vdPlayground.runs() === 2);
+    const started = Date.now();
+    await page.$eval("#source", (e) => {
+      e.value = e.value.replace("Read new mail", "Read the new mail");
+      e.dispatchEvent(new Event("input"));
+    });
+    await waitForRow(page, 21, "Read the new mail", 5000);
+    assert.ok(Date.now() - started < 5000);
+    assert.equal(await page.evaluate(() => window.vdPlayground.runs()), 3);
+  } finally {
+    await page.close();
+  }
+});
+
 test("a broken line is marked by the checker and reported by the player", async () => {
   const page = await openPlayground(session);
   try {
