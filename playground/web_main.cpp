@@ -89,14 +89,13 @@ EMSCRIPTEN_KEEPALIVE int pg_host_cursor_y() {
   return player ? player->host_cursor_y : 1;
 }
 
-// Checks the script file at path with vsccheck's checks; returns the worst result and keeps its
-// lines, one per finding, for pg_check_text.
+// Checks the script file at path with vsccheck's checks; returns the worst result and keeps the
+// findings, one JSON object a line as vsccheck --format=json writes them, for pg_check_text.
 EMSCRIPTEN_KEEPALIVE int pg_check(const char* path) {
-  std::vector<std::string> lines;
-  const int result = check_script(path, lines);
+  const ScriptReport report = analyse_script(path);
   check_output.clear();
-  for (const std::string& line : lines) check_output += line + "\n";
-  return result;
+  for (const Finding& f : report.findings) check_output += finding_json(f) + "\n";
+  return report.result;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* pg_check_text() {

@@ -146,29 +146,23 @@
     vd._free(argument);
     const text = vd.UTF8ToString(vd._pg_check_text());
     const findings = [];
-    for (const raw of text.split("\n")) {
-      if (!raw) continue;
-      let rest = raw.startsWith(path) ? raw.slice(path.length) : raw;
-      let line = 0;
-      let m = /^:(\d+)(?::\d+)?: ?(.*)$/.exec(rest);
-      if (m) {
-        line = Number(m[1]);
-        rest = m[2];
-      } else {
-        rest = rest.replace(/^: ?/, "");
-        m = /in line (\d+)/.exec(rest);
-        if (m) line = Number(m[1]);
-      }
-      const error = /ERROR ->|error:/.test(rest);
-      findings.push({ line, text: rest, error, raw });
+    for (const json of text.split("\n")) {
+      if (!json) continue;
+      const f = JSON.parse(json);
+      let line = f.line || 0;
+      const m = /in line (\d+)/.exec(f.message);
+      if (!line && m) line = Number(m[1]);
+      const label = f.severity === "note" ? "note" : f.severity === "error" ? "" : "warning";
+      const text = (label ? label + ": " : "") + f.message + (f.class && f.class !== "load" ? " [" + f.class + "]" : "");
+      findings.push({ line, column: f.column || 0, text, error: f.severity === "error", note: f.severity === "note" });
     }
     state.findings = findings;
     const list = $("findings");
     list.textContent = "";
     for (const f of findings) {
       const li = document.createElement("li");
-      li.textContent = (f.line ? "line " + f.line + ": " : "") + f.text;
-      if (f.error) li.className = "error";
+      li.textContent = (f.line ? "line " + f.line + (f.column ? ":" + f.column : "") + ": " : "") + f.text;
+      li.className = f.error ? "error" : f.note ? "note" : "";
       li.addEventListener("click", () => goToLine(f.line));
       list.appendChild(li);
     }
@@ -188,7 +182,7 @@
     const count = $("source").value.split("\n").length;
     const marks = new Map();
     for (const f of state.findings) {
-      if (f.line) marks.set(f.line, (marks.get(f.line) === "marked" || f.error) ? "marked" : "warned");
+      if (f.line && !f.note) marks.set(f.line, (marks.get(f.line) === "marked" || f.error) ? "marked" : "warned");
     }
     const gutter = $("gutter");
     gutter.textContent = "";
