@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/script/types.h"
+#include "host/types.h"
 
 class HostServices {
  public:

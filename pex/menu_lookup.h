@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/script/types.h"
+#include "host/types.h"
 
 // What the lookup reads of ProBoard's data. Records are borrowed byte blocks; a null record
 // reads as all zero bytes.

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr KeyCode key_line_feed = 10;
-constexpr KeyCode key_enter = 13;
-constexpr KeyCode key_space = 32;
 constexpr int no_direction = -1;
 
 bool is_global_key(const Engine& e, KeyCode key) {

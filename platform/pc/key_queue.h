@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "engine/script/types.h"
+#include "host/types.h"
 
 // One keystroke. Extended keys (cursor, function and Alt keys) have character 0.
 struct BiosKey {
