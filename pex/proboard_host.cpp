@@ -233,13 +233,13 @@ KeyCode ProBoardHost::host_poll_key() {
   const uint8_t key = static_cast<uint8_t>(pb_key_read(table_) & 0xFF);
   if (key == 0) return 0;
   key_taken();
-  if (key != 27) return key;
+  if (key != key_escape) return key;
 
   const uint8_t second = short_wait_key();
-  if (second == 0) return 27;
+  if (second == 0) return key_escape;
   if (second != '[' && second != 'O') {
     escape_pushback_ = second;
-    return 27;
+    return key_escape;
   }
   switch (short_wait_key()) {
     case 'A':
@@ -300,7 +300,7 @@ void ProBoardHost::host_pass_key(KeyCode key) {
     scan = static_cast<uint8_t>(key >> 8);
   } else {
     character = static_cast<uint8_t>(key);
-    scan = key == 13 ? 0x1C : key == 27 ? 0x01 : key == 32 ? 0x39 : 0;
+    scan = key == key_enter ? 0x1C : key == key_escape ? 0x01 : key == key_space ? 0x39 : 0;
   }
   pc_->key_store(scan, character);  // a full buffer loses the key, as on the PC
 }

@@ -98,7 +98,7 @@ BiosKey stuffed_key(uint8_t c) {
     case '>': return {scan_right, 0};
     case '^': return {scan_up, 0};
     case 'v': return {scan_down, 0};
-    case '|': return {scan_enter, 13};
+    case '|': return {scan_enter, key_enter};
     default: return {0, c};
   }
 }

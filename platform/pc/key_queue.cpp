@@ -27,12 +27,12 @@ KeyCode bios_key_code(BiosKey key) {
 BiosKey bios_key_for_code(KeyCode code) {
   if (code >= 256) return BiosKey{static_cast<uint8_t>(code >> 8), 0};
   switch (code) {
-    case 13:
-      return BiosKey{scan_enter, 13};
-    case 27:
-      return BiosKey{scan_escape, 27};
-    case 32:
-      return BiosKey{scan_space, 32};
+    case key_enter:
+      return BiosKey{scan_enter, key_enter};
+    case key_escape:
+      return BiosKey{scan_escape, key_escape};
+    case key_space:
+      return BiosKey{scan_space, key_space};
     default:
       return BiosKey{0, static_cast<uint8_t>(code)};
   }

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
       std::snprintf(line, sizeof line, "scan %02X char %02X code %04X          ", key.scan,
                     key.character, bios_key_code(key));
       put_text(screen, 11, 23, 0x0B, line);
-      done = bios_key_code(key) == 27 || key.character == 'q';
+      done = bios_key_code(key) == key_escape || key.character == 'q';
     }
     if (console_input_ended(console) && keys.keys.empty()) done = true;
     console_update(console, screen);
