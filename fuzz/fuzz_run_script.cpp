@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/runtime/script_run.h"
-#include "engine/script/startup.h"
+#include "engine/startup/startup.h"
 #include "tests/support/null_host.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/script/engine.h"
-#include "engine/script/startup.h"
+#include "engine/startup/startup.h"
 #include "pex/proboard.h"
 #include "pex/proboard_host.h"
 #include "pex/slots.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/script/engine.h"
-#include "engine/script/startup.h"
+#include "engine/startup/startup.h"
 #include "player/player.h"
 
 namespace {

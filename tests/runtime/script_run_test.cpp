@@ -11,7 +11,7 @@
 
 #include "engine/runtime/script_run.h"
 #include "engine/runtime/state_files.h"
-#include "engine/script/startup.h"
+#include "engine/startup/startup.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_dir.h"
 

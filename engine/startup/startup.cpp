@@ -1,4 +1,4 @@
-#include "engine/script/startup.h"
+#include "engine/startup/startup.h"
 
 #include <cstdlib>
 
