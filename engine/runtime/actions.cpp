@@ -7,24 +7,24 @@
 #include "engine/script/output.h"
 #include "host/host_services.h"
 
-int select_option(Engine& e, int index) {
+OptionResult select_option(Engine& e, int index) {
   const MenuOption& option = e.script.options[index];
   if (option.return_key != 0 && !key_allowed(e, option.return_key)) {
     log_event(e, "Vandrel: option %d not allowed for this user", index + 1, nullptr);
-    return option_refused;
+    return OptionResult::refused;
   }
   log_event(e, "Vandrel: option %d selected%s", index + 1,
             option.function != 0 ? " (function)" : "");
   if (option.function != 0) {
     e.host.host_menu_function(option.function,
                               option.function_data ? option.function_data->c_str() : "");
-    if (e.host.host_keep_running() == 0) return result_ended;
-    if (option.restart) return result_restart;
+    if (e.host.host_keep_running() == 0) return OptionResult::ended;
+    if (option.restart) return OptionResult::restart;
   } else if (option.restart) {
-    return result_restart;
+    return OptionResult::restart;
   }
   e.pending_key = option.return_key;
-  return result_chosen;
+  return OptionResult::chosen;
 }
 
 bool task_step(Engine& e, TaskRotation& rotation) {
@@ -61,4 +61,9 @@ void log_event(Engine& e, const char* format, int number, const char* text) {
   char line[200];
   std::snprintf(line, sizeof line, format, number, text ? text : "");
   e.host.host_log(line);
+}
+
+void log_line(Engine& e, const std::string& line) {
+  if (!e.script.settings.log) return;
+  e.host.host_log(line.substr(0, 199).c_str());
 }

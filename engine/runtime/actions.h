@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/script/engine.h"
 
@@ -13,12 +14,12 @@ struct TaskRotation {
   bool rotating = false;  // tasks still take turns
 };
 
-// Result of select_option for an option the caller may not use.
-constexpr int option_refused = -1;
+// What carrying out an option came to. A refused option leaves the menu running; the others
+// end it with the MenuResult of the same name.
+enum class OptionResult { refused, chosen, restart, ended };
 
-// Carries out option index (0-based): option_refused, result_chosen, result_restart or
-// result_ended. Writes pending_key only when it answers result_chosen.
-int select_option(Engine& e, int index);
+// Carries out option index (0-based). Writes pending_key only when it answers chosen.
+OptionResult select_option(Engine& e, int index);
 
 // One turn of the task rotation, before every key poll; true when a script of tasks alone with
 // "noloop" has shown its last task for its wait.
@@ -30,3 +31,5 @@ bool key_allowed(Engine& e, KeyCode key);
 // With "log" on, formats one line (printf with number and text, "" when text is null, at most
 // 199 characters) and hands it to the host's log.
 void log_event(Engine& e, const char* format, int number, const char* text);
+// With "log" on, hands line (cut to 199 characters) to the host's log.
+void log_line(Engine& e, const std::string& line);

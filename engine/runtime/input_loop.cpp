@@ -1,5 +1,7 @@
 #include "engine/runtime/input_loop.h"
 
+#include <optional>
+
 #include "engine/runtime/actions.h"
 #include "engine/runtime/presentation.h"
 #include "host/host_services.h"
@@ -36,14 +38,26 @@ int direction_of(const Engine& e, KeyCode key) {
   return is_global_key(e, key) ? no_direction : d;
 }
 
-// Dispatches one key; answers a MenuResult to end the loop with, or -1 to go on.
-int dispatch_key(Engine& e, int& current, KeyCode key) {
+// The MenuResult that ends the menu after an option, or none when a refused option lets the
+// menu go on.
+std::optional<MenuResult> after_option(OptionResult r) {
+  switch (r) {
+    case OptionResult::refused: return std::nullopt;
+    case OptionResult::chosen: return result_chosen;
+    case OptionResult::restart: return result_restart;
+    case OptionResult::ended: return result_ended;
+  }
+  return std::nullopt;
+}
+
+// Dispatches one key; answers the MenuResult that ends the menu, or none to go on.
+std::optional<MenuResult> dispatch_key(Engine& e, int& current, KeyCode key) {
   const int count = static_cast<int>(e.script.options.size());
 
   for (int i = 0; i < count; ++i) {
     if (!keys_equal(e.script.options[i].hotkey, key)) continue;
     move_highlight(e, current, i);
-    return select_option(e, current);  // option_refused (-1) goes on
+    return after_option(select_option(e, current));
   }
 
   const int d = direction_of(e, key);
@@ -69,22 +83,22 @@ int dispatch_key(Engine& e, int& current, KeyCode key) {
     int n = e.script.options[current].goto_option[d];
     if (n == 0) n = (d == direction_left || d == direction_up) ? current : current + 2;
     if (n >= 1 && n <= count) move_highlight(e, current, n - 1);
-    return -1;
+    return std::nullopt;
   }
 
   switch (key) {
     case key_home: move_highlight(e, current, 0); break;
     case key_end: move_highlight(e, current, count - 1); break;
     case key_space: move_highlight(e, current, (current + 1) % count); break;
-    case key_enter: return select_option(e, current);
+    case key_enter: return after_option(select_option(e, current));
     default: break;
   }
-  return -1;
+  return std::nullopt;
 }
 
 }  // namespace
 
-int menu_loop(Engine& e, int& current) {
+MenuResult menu_loop(Engine& e, int& current) {
   TaskRotation rotation;
   rotation.rotating = !e.script.tasks.empty();
   draw_menu(e, current);
@@ -103,7 +117,6 @@ int menu_loop(Engine& e, int& current) {
     }
     if (key == key_line_feed) continue;
     if (e.script.options.empty()) return result_nothing;
-    const int r = dispatch_key(e, current, key);
-    if (r != -1) return r;
+    if (const std::optional<MenuResult> r = dispatch_key(e, current, key)) return *r;
   }
 }

@@ -6,4 +6,4 @@
 // Runs the menu from its opening until a choice, a restart or the end of the call:
 // result_nothing, result_chosen, result_restart or result_ended. current (0-based) is updated in
 // place so that it survives a restart.
-int menu_loop(Engine& e, int& current);
+MenuResult menu_loop(Engine& e, int& current);

@@ -23,7 +23,7 @@ void set_script_names(Engine& e, const std::string& path) {
   e.script_name = name.substr(0, script_name_capacity);
 }
 
-int run_script(Engine& e, const std::string& path) {
+MenuResult run_script(Engine& e, const std::string& path) {
   const int resume = e.resume_option;  // for this script only, whether it loads or not
   e.resume_option = 0;
   set_script_names(e, path);
@@ -58,9 +58,9 @@ int run_script(Engine& e, const std::string& path) {
   }
   if (resume >= 1 && resume <= count) current = resume - 1;
 
-  log_event(e, "Vandrel: running %.0d%s", 0, e.script_name.c_str());
+  log_line(e, "Vandrel: running " + e.script_name);  // "Vandrel: running MAIN.VSC"
 
-  int r;
+  MenuResult r;
   do {
     r = menu_loop(e, current);
   } while (r == result_restart);

@@ -11,4 +11,4 @@ void set_script_names(Engine& e, const std::string& path);
 
 // Loads, runs and releases the script in path: result_nothing, result_chosen or result_ended.
 // A script that cannot be loaded is reported with host_message and gives result_nothing.
-int run_script(Engine& e, const std::string& path);
+MenuResult run_script(Engine& e, const std::string& path);

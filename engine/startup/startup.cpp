@@ -49,7 +49,7 @@ int process_arguments(Engine& e, int argc, const char* const* argv) {
     ++scripts;
     e.running_argument = i;
     std::string path;
-    int r;
+    MenuResult r;
     if (locate_script(e, arg, path)) {
       r = run_script(e, path);
     } else {
