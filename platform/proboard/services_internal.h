@@ -1,0 +1,43 @@
+// What the files of pbsim's services share: the running stand-in, where its records lie in the
+// DOS-like memory, and the entry of one slot into the service table.
+#pragma once
+
+#include <cstdint>
+
+#include "pex/proboard.h"
+#include "pex/slots.h"
+#include "platform/proboard/pbsim.h"
+
+inline PbSim& sim() {
+  return *pbsim_active;
+}
+
+constexpr uint32_t ticks_per_minute = 1092;  // 18.2 * 60
+
+inline uint32_t linear_of(uint16_t segment) {
+  return far_linear(far_address(segment, 0));
+}
+inline uint8_t* user_record(PbSim& s) {
+  return s.memory.data() + linear_of(pbsim_user_segment);
+}
+inline uint8_t* config_record(PbSim& s) {
+  return s.memory.data() + linear_of(pbsim_config_segment);
+}
+inline const uint8_t* user_record(const PbSim& s) {
+  return s.memory.data() + linear_of(pbsim_user_segment);
+}
+inline const uint8_t* config_record(const PbSim& s) {
+  return s.memory.data() + linear_of(pbsim_config_segment);
+}
+
+template <int N>
+void serve(SlotEntry* table, typename SlotType<N>::type f) {
+  table[N] = reinterpret_cast<SlotEntry>(f);
+}
+
+// Each enters its slots into table.
+void bind_c_library_slots(SlotEntry* table);  // services_clib.cpp
+void bind_proboard_slots(SlotEntry* table);   // services_proboard.cpp
+
+// The PC services, for entry pc_services_slot (services_pc.cpp).
+const PcServices* serve_pc_services();

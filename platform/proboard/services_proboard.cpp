@@ -1,0 +1,294 @@
+// ProBoard's own slots, and the caller's output as ProBoard sends it to each kind of terminal.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "engine/script/dos_path.h"
+#include "pex/records.h"
+#include "platform/pc/ticks.h"
+#include "platform/proboard/pbsim.h"
+#include "platform/proboard/services_internal.h"
+
+namespace {
+
+// The caller's option flags as they stand now; the module may have forced an emulation.
+uint32_t option_flags(PbSim& s) {
+  return load_u32(user_record(s), user_option_flags);
+}
+bool avatar_caller(PbSim& s) {
+  return (option_flags(s) & option_avatar) != 0;
+}
+bool ansi_caller(PbSim& s) {
+  return !avatar_caller(s) && (option_flags(s) & option_ansi) != 0;
+}
+bool remote_caller(const PbSim& s) {
+  return load_i32(s.profile.host_data, host_data_baud) != 0;
+}
+
+std::string vformat(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (n <= 0) return "";
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+// Output of the module, as ProBoard sends it: a form feed clears the caller's screen.
+void send_to_caller(PbSim& s, const std::string& text) {
+  if (!ansi_caller(s)) {
+    pbsim_send_raw(s, text);  // Avatar and plain terminals clear on the form feed itself
+    return;
+  }
+  std::string bytes;
+  for (char c : text) {
+    if (c == '\f')
+      bytes += "\x1b[2J\x1b[H";
+    else
+      bytes += c;
+  }
+  pbsim_send_raw(s, bytes);
+}
+
+// The screen file name from the text directory in the variant the caller's terminal takes,
+// falling back to the plainer ones.
+void show_screen_file(PbSim& s, const char* name) {
+  std::string dir = load_text(config_record(s), 117, 61);
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  static constexpr const char* avatar[] = {".AVT", ".ANS", ".ASC"};
+  static constexpr const char* ansi[] = {".ANS", ".ASC"};
+  static constexpr const char* plain[] = {".ASC"};
+  const auto try_list = [&](const char* const* extensions, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      std::FILE* file = open_dos_file(dir + name + extensions[i], "rb");
+      if (!file) continue;
+      std::string bytes;
+      for (int c; (c = std::fgetc(file)) != EOF && c != 26;) bytes += static_cast<char>(c);
+      std::fclose(file);
+      pbsim_send_raw(s, bytes);
+      return true;
+    }
+    return false;
+  };
+  const bool shown = avatar_caller(s) ? try_list(avatar, 3)
+                     : ansi_caller(s) ? try_list(ansi, 2)
+                                      : try_list(plain, 1);
+  if (!shown) pbsim_log_line(s, 1, std::string("pbsim: screen file ") + name + " not found");
+}
+
+bool carrier(PbSim& s) {
+  if (s.logged_off) return false;
+  if (s.line && !s.line->connected()) return false;
+  if (s.hangup_at >= 0 && pbsim_elapsed(s) >= static_cast<uint32_t>(s.hangup_at)) return false;
+  // An unattended remote call whose keys have all been read is a caller who hung up.
+  if (s.tick_limit == 0 && remote_caller(s) && pbsim_input_exhausted(s)) return false;
+  return true;
+}
+
+int16_t minutes_left(PbSim& s) {
+  const uint32_t elapsed = pbsim_elapsed(s);
+  if (s.logged_off) return 0;
+  if (s.tick_limit > 0 && elapsed >= static_cast<uint32_t>(s.tick_limit)) return 0;
+  // A local login that can get no more keys has nothing left to do: its time is up.
+  if (s.tick_limit == 0 && !remote_caller(s) && pbsim_input_exhausted(s)) return 0;
+  const int32_t left =
+      s.profile.time_left + s.time_steps - static_cast<int32_t>(elapsed / ticks_per_minute);
+  return static_cast<int16_t>(std::clamp<int32_t>(left, -32768, 32767));
+}
+
+// Slots.
+
+int16_t serve_putchar(int16_t c) {
+  send_to_caller(sim(), std::string(1, static_cast<char>(c)));
+  return c;
+}
+
+int16_t serve_printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = vformat(format, args);
+  va_end(args);
+  send_to_caller(sim(), text);
+  return static_cast<int16_t>(text.size());
+}
+
+void serve_log(int16_t level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = vformat(format, args);
+  va_end(args);
+  pbsim_log_line(sim(), level, text);
+}
+
+void serve_menu_function(int16_t number, const char* data) {
+  PbSim& s = sim();
+  if (!data) data = "";
+  if (number == 5) {
+    show_screen_file(s, data);
+    return;
+  }
+  pbsim_log_line(s, 1, "pbsim: menu function " + std::to_string(number) + " \"" + data + "\"");
+}
+
+void serve_log_off() {
+  PbSim& s = sim();
+  s.logged_off = true;
+  pbsim_log_line(s, 1, "pbsim: the caller is logged off");
+}
+
+int16_t area_name(const std::map<int, std::string>& areas, int16_t number, uint8_t* record,
+                  uint32_t size, uint32_t name_offset) {
+  const auto it = areas.find(number);
+  if (it == areas.end() || !record) return 0;
+  std::memset(record, 0, size);
+  std::memcpy(record + name_offset, it->second.data(), it->second.size());
+  return 1;
+}
+
+int16_t serve_message_area(int16_t number, uint8_t* record) {
+  return area_name(sim().profile.message_areas, number, record, message_area_record_size, 4);
+}
+
+int16_t serve_file_area(int16_t number, uint8_t* record) {
+  return area_name(sim().profile.file_areas, number, record, file_area_record_size, 0);
+}
+
+int16_t area_count(const std::map<int, std::string>& areas) {
+  return static_cast<int16_t>(areas.empty() ? 0 : areas.rbegin()->first);
+}
+int16_t serve_message_area_count() {
+  return area_count(sim().profile.message_areas);
+}
+int16_t serve_file_area_count() {
+  return area_count(sim().profile.file_areas);
+}
+
+void serve_time_step(int16_t step) {
+  PbSim& s = sim();
+  s.time_steps = static_cast<int16_t>(s.time_steps + step);
+  pbsim_log_line(s, 1,
+                 std::string("pbsim: time step ") + (step > 0 ? "+" : "") + std::to_string(step) +
+                     ", " + std::to_string(minutes_left(s)) + " minutes left");
+}
+
+int16_t serve_time_left() {
+  return minutes_left(sim());
+}
+
+int16_t serve_time_online() {
+  PbSim& s = sim();
+  return static_cast<int16_t>(s.profile.time_online + pbsim_elapsed(s) / ticks_per_minute);
+}
+
+int16_t serve_carrier() {
+  return carrier(sim()) ? 1 : 0;
+}
+
+int16_t serve_caller_key_waiting() {
+  PbSim& s = sim();
+  pbsim_read_input(s);
+  return s.caller_bytes.empty() ? 0 : 1;
+}
+
+// The local keyboard first, then the caller; a local extended key reads as its scan code * 256.
+int16_t serve_key_read() {
+  PbSim& s = sim();
+  pbsim_read_input(s);
+  BiosKey key;
+  if (key_take(s.keyboard, key)) return static_cast<int16_t>(bios_key_code(key));
+  if (s.caller_bytes.empty()) return 0;
+  const uint8_t byte = s.caller_bytes.front();
+  s.caller_bytes.pop_front();
+  return byte;
+}
+
+void serve_cursor(int16_t x, int16_t y) {
+  PbSim& s = sim();
+  if (avatar_caller(s)) {
+    pbsim_send_raw(s, std::string{'\x16', '\x08', static_cast<char>(y), static_cast<char>(x)});
+  } else if (ansi_caller(s)) {
+    pbsim_send_raw(s, "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H");
+  }
+}
+
+void serve_colour(int16_t attribute) {
+  PbSim& s = sim();
+  const uint8_t a = static_cast<uint8_t>(attribute);
+  if (avatar_caller(s)) {
+    std::string bytes{'\x16', '\x01', static_cast<char>(a & 0x7F)};
+    if (a & 0x80) bytes += "\x16\x02";
+    pbsim_send_raw(s, bytes);
+  } else if (ansi_caller(s)) {
+    static constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    std::string bytes = "\x1b[0";
+    if (a & 0x08) bytes += ";1";
+    if (a & 0x80) bytes += ";5";
+    bytes += ";3";
+    bytes += ansi_digit[a & 7];
+    bytes += ";4";
+    bytes += ansi_digit[(a >> 4) & 7];
+    bytes += "m";
+    pbsim_send_raw(s, bytes);
+  }
+}
+
+void serve_rip_send(const char* name) {
+  pbsim_log_line(sim(), 1, std::string("pbsim: RIP file ") + (name ? name : "") + " sent");
+}
+
+int16_t serve_rip_detect() {
+  return sim().profile.rip ? 1 : 0;
+}
+
+void serve_key_taken() {
+  ++sim().keys_taken;
+}
+
+}  // namespace
+
+void bind_proboard_slots(SlotEntry* table) {
+  serve<slot_putchar>(table, serve_putchar);
+  serve<slot_printf>(table, serve_printf);
+  serve<slot_menu_function>(table, serve_menu_function);
+  serve<slot_log>(table, serve_log);
+  serve<slot_log_off>(table, serve_log_off);
+  serve<slot_message_area>(table, serve_message_area);
+  serve<slot_time_step>(table, serve_time_step);
+  serve<slot_time_left>(table, serve_time_left);
+  serve<slot_time_online>(table, serve_time_online);
+  serve<slot_carrier>(table, serve_carrier);
+  serve<slot_caller_key_waiting>(table, serve_caller_key_waiting);
+  serve<slot_key_read>(table, serve_key_read);
+  serve<slot_file_area>(table, serve_file_area);
+  serve<slot_cursor>(table, serve_cursor);
+  serve<slot_colour>(table, serve_colour);
+  serve<slot_message_area_count>(table, serve_message_area_count);
+  serve<slot_file_area_count>(table, serve_file_area_count);
+  serve<slot_rip_send>(table, serve_rip_send);
+  serve<slot_rip_detect>(table, serve_rip_detect);
+  serve<slot_key_taken>(table, serve_key_taken);
+}
+
+void pbsim_send_raw(PbSim& s, const std::string& bytes) {
+  if (bytes.empty()) return;
+  if (s.transcript) std::fwrite(bytes.data(), 1, bytes.size(), s.transcript);
+  if (s.line) s.line->send(bytes);
+  for (char c : bytes) term_feed(s.screen, s.term, static_cast<uint8_t>(c));
+  screen_set_cursor(s.screen, s.term.x, s.term.y);
+}
+
+void pbsim_log_line(PbSim& s, int level, const std::string& text) {
+  if (!s.log) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::fprintf(s.log, "[%d] %02d:%02d:%02d %s%s\n", level, local.tm_hour, local.tm_min,
+               local.tm_sec, s.log_prefix.c_str(), text.c_str());
+  std::fflush(s.log);
+}
