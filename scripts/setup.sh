@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libtelnet-dev
-          libclang-rt-14-dev)
+          libclang-rt-14-dev clang-format-14)
 # Optional: tools that are built only when their library is there, and the playground (the
 # engine in a web page, built with Emscripten and tested in headless chromium).
 optional=(libansilove-dev libpng-dev emscripten node-acorn chromium)
