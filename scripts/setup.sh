@@ -4,10 +4,10 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libtelnet-dev
-          libclang-rt-14-dev clang-format-14)
-# Optional: tools that are built only when their library is there, and the playground (the
-# engine in a web page, built with Emscripten and tested in headless chromium).
-optional=(libansilove-dev libpng-dev emscripten node-acorn chromium)
+          libclang-rt-14-dev clang-format-14 libansilove-dev libpng-dev)
+# Optional: the playground (the engine in a web page, built with Emscripten and tested in
+# headless chromium).
+optional=(emscripten node-acorn chromium)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do
