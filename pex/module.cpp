@@ -29,10 +29,17 @@ void exit_routine() {
 
 int main_entry(int argc, const char* const* argv) {
   if (!bound) return 0;
-  ProBoardHost host(service_table, host_data);
-  Engine e(host);
-  host.attach(e);
-  return module_main(e, argc, argv);
+  // No exception may cross into ProBoard, which cannot unwind it. The engine throws none, but an
+  // allocation can fail anywhere; the call then ends here as one in which the module did
+  // nothing more, and ProBoard goes on with its menu.
+  try {
+    ProBoardHost host(service_table, host_data);
+    Engine e(host);
+    host.attach(e);
+    return module_main(e, argc, argv);
+  } catch (...) {
+    return 0;
+  }
 }
 
 }  // namespace
