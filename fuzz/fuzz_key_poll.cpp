@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <deque>
 
-#include "engine/script/engine.h"
 #include "pex/proboard_host.h"
 #include "pex/records.h"
 #include "pex/slots.h"
@@ -141,9 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   ProBoardHost host(table, host_data);
-  Engine e(host);
-  host.attach(e);
-  e.local_keys = (data[0] & 2) ? 0 : 1;
+  const char* const arguments[] = {"VANDREL", "-H"};
+  host.begin_call((data[0] & 2) ? 2 : 1, arguments);
   const bool local_login = data[0] & 1;
   for (int polls = 0; polls < 4 * static_cast<int>(size) + 64; ++polls) {
     const uint32_t before = m.ticks;

@@ -34,8 +34,8 @@ int main_entry(int argc, const char* const* argv) {
   // nothing more, and ProBoard goes on with its menu.
   try {
     ProBoardHost host(service_table, host_data);
+    host.begin_call(argc, argv);
     Engine e(host);
-    host.attach(e);
     return module_main(e, argc, argv);
   } catch (...) {
     return 0;

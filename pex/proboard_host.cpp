@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "engine/script/dos_path.h"
-#include "engine/script/engine.h"
 #include "pex/menu_lookup.h"
 #include "pex/records.h"
 #include "pex/slots.h"
@@ -101,8 +100,16 @@ uint32_t ProBoardHost::option_flags() const {
   return user ? load_u32(user, user_option_flags) : 0;
 }
 
+void ProBoardHost::begin_call(int argc, const char* const* argv) {
+  last_activity_ = pc_->tick_count();
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (a[0] == '-' && (a[1] == 'H' || a[1] == 'h')) local_keys_ = false;
+  }
+}
+
 void ProBoardHost::note_activity() {
-  if (engine_) engine_->last_activity = pc_->tick_count();
+  last_activity_ = pc_->tick_count();
 }
 
 void ProBoardHost::key_taken() {
@@ -206,8 +213,7 @@ KeyCode ProBoardHost::host_poll_key() {
   const bool local_waiting = pc_->key_peek(&scan, &character) != 0;
   if (local_waiting && (character == 0 || character == 0xE0)) {
     const KeyCode code = static_cast<KeyCode>(scan << 8);
-    const bool local_keys = engine_ == nullptr || engine_->local_keys != 0;
-    if (recognised_local_key(code) && (local_keys || code == key_alt_m)) {
+    if (recognised_local_key(code) && (local_keys_ || code == key_alt_m)) {
       pc_->key_take(&scan, &character);
       key_taken();
       switch (code) {
@@ -218,7 +224,7 @@ KeyCode ProBoardHost::host_poll_key() {
           pb_time_step(table_, -1);
           return 0;
         case key_alt_m:
-          if (engine_) engine_->local_keys = engine_->local_keys ? 0 : 1;
+          local_keys_ = !local_keys_;
           return 0;
         default:
           return code;
@@ -287,8 +293,8 @@ int ProBoardHost::host_keep_running() {
   if (pb_time_left(table_) <= 0) return 0;
   const uint8_t* config = far_block(host_data_config, config_record_size);
   const int32_t limit_seconds = config ? load_i16(config, config_inactivity) : 0;
-  if (limit_seconds > 0 && engine_) {
-    const int32_t idle = static_cast<int32_t>(pc_->tick_count() - engine_->last_activity);
+  if (limit_seconds > 0) {
+    const int32_t idle = static_cast<int32_t>(pc_->tick_count() - last_activity_);
     if (idle > limit_seconds * 182 / 10) return 0;
   }
   return 1;

@@ -8,8 +8,6 @@
 #include "host/host_services.h"
 #include "pex/proboard.h"
 
-struct Engine;
-
 // The ProBoard binding of one run. Reads the host-data block and the records it points to live
 // (ProBoard owns them); writes only option_flags, through host_force_emulation.
 class ProBoardHost : public HostServices {
@@ -18,9 +16,15 @@ class ProBoardHost : public HostServices {
   // block. Both are borrowed for the life of the host and filled before the first call.
   ProBoardHost(const SlotEntry* table, const uint8_t* host_data);
 
-  // Gives the host the engine whose local_keys and last_activity it keeps; call before the
-  // engine's first host call. Until then keys count as local_keys on and no activity is noted.
-  void attach(Engine& e) { engine_ = &e; }
+  // Begins the call with the module's command line (argv[0] is the module's name): an argument
+  // -H leaves the sysop's cursor keys to ProBoard until Alt-M, and the caller's activity counts
+  // from now. Call before the engine's first host call.
+  void begin_call(int argc, const char* const* argv);
+
+  // Whether the menu takes the sysop's cursor keys; Alt-M switches.
+  bool local_keys() const { return local_keys_; }
+  // The tick count of the caller's last activity: a key taken or a host menu function.
+  uint32_t last_activity() const { return last_activity_; }
 
   void host_put_text(const char* text, int count) override;
   void host_set_color(uint8_t attribute) override;
@@ -64,14 +68,15 @@ class ProBoardHost : public HostServices {
   uint32_t option_flags() const;
   // Waits up to 9 ticks for a key from ProBoard's key-read service; 0 when none came.
   uint8_t short_wait_key();
-  // Notes a taken key: ProBoard's key-taken notice and last_activity.
+  // Notes a taken key: ProBoard's key-taken notice and the caller's activity.
   void key_taken();
   void note_activity();
 
   const SlotEntry* table_;
   const uint8_t* host_data_;
   const PcServices* pc_;  // never null: a table without PC services gets an inert set
-  Engine* engine_ = nullptr;
+  bool local_keys_ = true;
+  uint32_t last_activity_ = 0;
 
   uint16_t current_color_ = 7;
   KeyCode escape_pushback_ = 0;

@@ -21,8 +21,6 @@ struct Engine {
   // Start-up and script location.
   uint8_t caller_gone = 0;      // the call is over; never cleared
   KeyCode pending_key = 0;      // key handed to the host at the end
-  uint8_t local_keys = 1;       // the sysop's extended keys are taken by the menu
-  uint32_t last_activity = 0;   // tick count of the caller's last activity
   int16_t start_x = 1;          // cursor when the engine started (STARTX)
   int16_t start_y = 1;          // (STARTY)
   std::string ascii_screen;     // -A, at most 19 characters

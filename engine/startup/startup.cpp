@@ -21,11 +21,6 @@ size_t file_name_start(const std::string& s) {
 }  // namespace
 
 int module_main(Engine& e, int argc, const char* const* argv) {
-  e.last_activity = e.host.host_ticks();
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    if (a[0] == '-' && (a[1] == 'H' || a[1] == 'h')) e.local_keys = 0;
-  }
   process_arguments(e, argc, argv);
   e.host.host_force_emulation(0);
   return 0;

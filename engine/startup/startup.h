@@ -8,8 +8,8 @@
 // The room of a located script path, in characters.
 constexpr size_t script_path_room = 159;
 
-// The module's entry: notes the tick count, honours -H anywhere, walks the arguments and gives
-// the caller's emulation back to the host. argv[0] is the module's own name. Returns 0.
+// The module's entry: walks the arguments and gives the caller's emulation back to the host.
+// argv[0] is the module's own name. Returns 0.
 int module_main(Engine& e, int argc, const char* const* argv);
 
 // Runs the named scripts in order until one ends with a choice or the call ends, with the

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/engine.h"
 #include "pex/proboard_host.h"
 #include "pex/records.h"
 #include "platform/proboard/menu_file.h"
@@ -20,9 +19,6 @@ class BindingTest : public ::testing::Test {
  protected:
   FakeProBoard pb;
   ProBoardHost host{pb.table, pb.host_data};
-  Engine e{host};
-
-  BindingTest() { host.attach(e); }
 
   // Every key the host answers until the fake has nothing left (at most 10 polls).
   std::vector<KeyCode> poll_all() {
@@ -33,9 +29,9 @@ class BindingTest : public ::testing::Test {
   }
 };
 
-// Escape sequences from the caller's terminal, each sent whole: what the poll answers and that
-// every byte is used up.
-TEST_F(BindingTest, CallerEscapeSequencesBecomeKeys) {
+// Escape sequences from the caller's terminal, each sent whole to a fresh ProBoard: what the poll
+// answers and that every byte is used up.
+TEST(FreshProBoardTest, CallerEscapeSequencesBecomeKeys) {
   struct Case {
     const char* bytes;
     KeyCode key;
@@ -89,7 +85,7 @@ TEST_F(BindingTest, EveryKeyTakenIsNoticedAndCountsAsActivity) {
   pb.send_caller("a");
   EXPECT_EQ(host.host_poll_key(), 'a');
   EXPECT_EQ(pb.calls, Calls{"key_taken"});
-  EXPECT_EQ(e.last_activity, 500u);
+  EXPECT_EQ(host.last_activity(), 500u);
   EXPECT_EQ(host.host_poll_key(), 0);
   EXPECT_EQ(pb.calls, Calls{"key_taken"});
 }
@@ -109,11 +105,12 @@ TEST_F(BindingTest, CtrlPageKeysStepTheCallersTime) {
   pb.type_local(0x76, 0);  // Ctrl-PgDn
   EXPECT_EQ(poll_all(), (std::vector<KeyCode>{0, 0}));
   EXPECT_EQ(pb.calls, (Calls{"key_taken", "time_step 1", "key_taken", "time_step -1"}));
-  EXPECT_EQ(e.last_activity, 40u);
+  EXPECT_EQ(host.last_activity(), 40u);
 }
 
 TEST_F(BindingTest, WithLocalKeysOffOnlyAltMIsTakenAndItTurnsThemOnAgain) {
-  e.local_keys = 0;
+  const char* const arguments[] = {"VANDREL", "MAIN", "-h"};
+  host.begin_call(3, arguments);
   pb.type_local(0x48, 0);  // Up: left to ProBoard's key read, whose low byte is 0
   EXPECT_EQ(host.host_poll_key(), 0);
   EXPECT_EQ(pb.key_reads, 1);
@@ -121,12 +118,12 @@ TEST_F(BindingTest, WithLocalKeysOffOnlyAltMIsTakenAndItTurnsThemOnAgain) {
 
   pb.type_local(0x32, 0);  // Alt-M
   EXPECT_EQ(host.host_poll_key(), 0);
-  EXPECT_EQ(e.local_keys, 1);
+  EXPECT_TRUE(host.local_keys());
   pb.type_local(0x48, 0);
   EXPECT_EQ(host.host_poll_key(), key_up);
   pb.type_local(0x32, 0);
   EXPECT_EQ(host.host_poll_key(), 0);
-  EXPECT_EQ(e.local_keys, 0);
+  EXPECT_FALSE(host.local_keys());
 }
 
 TEST_F(BindingTest, LocalLoginNeverAsksForTheCallersKeysAndIgnoresTheCarrier) {
@@ -145,7 +142,9 @@ TEST_F(BindingTest, LocalLoginNeverAsksForTheCallersKeysAndIgnoresTheCarrier) {
 
 TEST_F(BindingTest, TheCallIsOverWhenCarrierTimeOrPatienceRunsOut) {
   pb.set_inactivity(10);  // 182 ticks
-  e.last_activity = 1000;
+  pb.ticks = 1000;
+  const char* const arguments[] = {"VANDREL", "MAIN"};
+  host.begin_call(2, arguments);  // activity counts from here
   struct Case {
     const char* what;
     int16_t carrier, time_left;
@@ -201,10 +200,10 @@ TEST_F(BindingTest, OutputCallsTheirSlots) {
 TEST_F(BindingTest, MenuFunctionsCountAsActivity) {
   pb.ticks = 77;
   host.host_menu_function(9, "");
-  EXPECT_EQ(e.last_activity, 77u);
+  EXPECT_EQ(host.last_activity(), 77u);
   pb.ticks = 99;
   host.host_run_pex("TOPCALL");
-  EXPECT_EQ(e.last_activity, 99u);
+  EXPECT_EQ(host.last_activity(), 99u);
 }
 
 TEST_F(BindingTest, CursorIsReadFromTheLocalScreen) {
@@ -407,7 +406,7 @@ TEST_F(BindingTest, FarPointersOutsideMemoryReadAsNoRecord) {
   EXPECT_STREQ(out, "");
 }
 
-TEST_F(BindingTest, ATableWithoutPcServicesRunsBlindInsteadOfCrashing) {
+TEST(FreshProBoardTest, ATableWithoutPcServicesRunsBlindInsteadOfCrashing) {
   FakeProBoard bare;
   bare.pc_services = false;
   ProBoardHost h(bare.table, bare.host_data);

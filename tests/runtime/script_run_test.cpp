@@ -185,7 +185,6 @@ TEST_F(RunTest, ArgumentWalkRunsScriptsUntilAChoiceWithOptionsHoldingForLaterScr
 TEST_F(RunTest, NoScriptNamedAndTheModuleEntry) {
   const char* args[] = {"VANDREL", "-H", "-AX"};
   EXPECT_EQ(0, module_main(e, 3, args));
-  EXPECT_EQ(0, e.local_keys);
   EXPECT_EQ(Calls({"where", "get_cursor", "message ERROR -> No VSC-file defined (-)",
                    "force_emulation 0"}),
             host.calls);
