@@ -71,15 +71,15 @@ void put_file(const std::string& path, const std::string& bytes, bool present) {
 
 // The lookup read straight off the bytes of a file (absent: nullptr).
 int expected_lookup(const std::string* file, KeyCode key, uint16_t level, uint32_t flags) {
-  if (!file || file->size() < size_t{kMenuHeaderSize}) return -1;
+  if (!file || file->size() < size_t{menu_header_size}) return -1;
   const auto* bytes = reinterpret_cast<const uint8_t*>(file->data());
-  for (size_t at = kMenuHeaderSize; at + kMenuItemSize <= file->size(); at += kMenuItemSize) {
+  for (size_t at = menu_header_size; at + menu_item_size <= file->size(); at += menu_item_size) {
     const uint8_t* item = bytes + at;
-    const uint16_t min = load_u16(item, kItemMinLevel), max = load_u16(item, kItemMaxLevel);
-    const uint32_t required = load_u32(item, kItemRequiredFlags);
-    if (fold_case(item[kItemHotkey]) == fold_case(key) && level >= min &&
+    const uint16_t min = load_u16(item, menu_item_min_level), max = load_u16(item, menu_item_max_level);
+    const uint32_t required = load_u32(item, menu_item_required_flags);
+    if (fold_case(item[menu_item_hotkey]) == fold_case(key) && level >= min &&
         (max == 0 || level <= max) && (flags & required) == required &&
-        (flags & load_u32(item, kItemForbiddenFlags)) == 0)
+        (flags & load_u32(item, menu_item_forbidden_flags)) == 0)
       return 1;
   }
   return 0;
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Bytes 48 to 107 name a directory of the tree or nothing; byte 108 stays the input's.
   const std::string own =
       own_directory ? (full_directory ? t.language_dir : t.root + "/L") : std::string();
-  for (size_t i = 0; i < 60 && kLanguageMenuDir + i < language.size(); ++i)
-    language[kLanguageMenuDir + i] = i < own.size() ? own[i] : '\0';
+  for (size_t i = 0; i < 60 && language_menu_dir + i < language.size(); ++i)
+    language[language_menu_dir + i] = i < own.size() ? own[i] : '\0';
 
   // Both candidate directories hold the same files; the choice of directory is checked on its
   // own below.
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.system_dir = t.root + "/S\\";
 
   const bool language_used = has_language && has_language_file &&
-                             language.size() >= size_t{kLanguageReadSize} && !own.empty();
+                             language.size() >= size_t{language_read_size} && !own.empty();
   const std::string directory = proboard_menu_directory(s);
   check(directory == (language_used ? own : t.menus) + "\\");
 

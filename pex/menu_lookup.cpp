@@ -9,12 +9,6 @@
 
 namespace {
 
-constexpr int kUserLevel = 96;
-constexpr int kUserLanguage = 551;
-constexpr int kUserAccessFlags = 604;
-constexpr int kConfigMenuDir = 178;
-constexpr int kConfigMenuDirSize = 61;
-
 const uint8_t* or_zero(const uint8_t* record) {
   return record_or_zeros(record);
 }
@@ -37,12 +31,12 @@ size_t read_fully(std::FILE* file, uint8_t* buffer, size_t size) {
 }
 
 bool item_admits(const uint8_t* item, KeyCode key, uint16_t level, uint32_t access_flags) {
-  if (fold_case(load_u8(item, kItemHotkey)) != fold_case(key)) return false;
-  const uint16_t min_level = load_u16(item, kItemMinLevel);
-  const uint16_t max_level = load_u16(item, kItemMaxLevel);
+  if (fold_case(load_u8(item, menu_item_hotkey)) != fold_case(key)) return false;
+  const uint16_t min_level = load_u16(item, menu_item_min_level);
+  const uint16_t max_level = load_u16(item, menu_item_max_level);
   if (level < min_level || (max_level != 0 && level > max_level)) return false;
-  const uint32_t required = load_u32(item, kItemRequiredFlags);
-  const uint32_t forbidden = load_u32(item, kItemForbiddenFlags);
+  const uint32_t required = load_u32(item, menu_item_required_flags);
+  const uint32_t forbidden = load_u32(item, menu_item_forbidden_flags);
   return (access_flags & required) == required && (access_flags & forbidden) == 0;
 }
 
@@ -50,14 +44,14 @@ bool item_admits(const uint8_t* item, KeyCode key, uint16_t level, uint32_t acce
 
 std::string proboard_menu_directory(const KeyAllowedSources& s) {
   const uint8_t* user = or_zero(s.user);
-  std::string directory = load_text(or_zero(s.config), kConfigMenuDir, kConfigMenuDirSize);
-  const std::string language = bounded_text(user, kUserLanguage, user_record_size);
+  std::string directory = load_text(or_zero(s.config), config_menu_dir, config_dir_size);
+  const std::string language = bounded_text(user, user_language, user_record_size);
   if (!language.empty()) {
     if (std::FILE* file = open_dos_file(s.system_dir + language + ".PBL", "rb")) {
-      uint8_t head[kLanguageReadSize];
+      uint8_t head[language_read_size];
       // The language's directory ends at the last byte read at the latest.
-      if (read_fully(file, head, sizeof head) == sizeof head && head[kLanguageMenuDir] != 0)
-        directory = load_text(head, kLanguageMenuDir, kLanguageReadSize - 1 - kLanguageMenuDir);
+      if (read_fully(file, head, sizeof head) == sizeof head && head[language_menu_dir] != 0)
+        directory = load_text(head, language_menu_dir, language_read_size - 1 - language_menu_dir);
       std::fclose(file);
     }
   }
@@ -69,8 +63,8 @@ int proboard_menu_lookup(const std::string& directory, const char* menu_name, Ke
                          uint16_t level, uint32_t access_flags) {
   std::FILE* file = open_dos_file(directory + (menu_name ? menu_name : "") + ".PBM", "rb");
   if (!file) return -1;
-  uint8_t item[kMenuItemSize];
-  if (read_fully(file, item, kMenuHeaderSize) < static_cast<size_t>(kMenuHeaderSize)) {
+  uint8_t item[menu_item_size];
+  if (read_fully(file, item, menu_header_size) < static_cast<size_t>(menu_header_size)) {
     std::fclose(file);
     return -1;
   }
@@ -88,8 +82,8 @@ int proboard_menu_lookup(const std::string& directory, const char* menu_name, Ke
 int proboard_key_allowed(const KeyAllowedSources& s, KeyCode key, bool check_global) {
   if (key >= 256) return 1;
   const uint8_t* user = or_zero(s.user);
-  const uint16_t level = load_u16(user, kUserLevel);
-  const uint32_t flags = load_u32(user, kUserAccessFlags);
+  const uint16_t level = load_u16(user, user_level);
+  const uint32_t flags = load_u32(user, user_access_flags);
   const std::string directory = proboard_menu_directory(s);
   const int current = proboard_menu_lookup(directory, s.current_menu, key, level, flags);
   if (current == 1) return 1;

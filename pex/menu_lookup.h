@@ -6,30 +6,16 @@
 #include <string>
 
 #include "host/types.h"
+#include "pex/record_layout.h"
 
 // What the lookup reads of ProBoard's data. Records are borrowed byte blocks; a null record
 // reads as all zero bytes.
 struct KeyAllowedSources {
-  const uint8_t* user = nullptr;    // level at 96, language at 551, access_flags at 604
-  const uint8_t* config = nullptr;  // menu_dir at 178 (61 bytes)
+  const uint8_t* user = nullptr;    // level, language and access_flags are read
+  const uint8_t* config = nullptr;  // menu_dir is read
   const char* current_menu = "";    // the ProBoard menu the module was started from
   std::string system_dir;           // with its backslash, as host_system_dir gives it
 };
-
-// Sizes of the menu file's parts and of the language file's part that is read, in bytes.
-constexpr int kMenuHeaderSize = 315;
-constexpr int kMenuItemSize = 514;
-constexpr int kLanguageReadSize = 109;
-
-// Offsets of the fields the lookup reads within a 514-byte menu item.
-constexpr int kItemHotkey = 325;
-constexpr int kItemMinLevel = 344;
-constexpr int kItemMaxLevel = 346;
-constexpr int kItemRequiredFlags = 348;
-constexpr int kItemForbiddenFlags = 352;
-
-// Offset of the language's own menu directory within its .PBL file.
-constexpr int kLanguageMenuDir = 48;
 
 // The directory of the menu files: the configured one, or the caller's language's own when its
 // file gives one; ends in a backslash unless empty. Reads the language file on every call.

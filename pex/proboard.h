@@ -11,11 +11,11 @@
 
 #include <cstdint>
 
-// Sizes of ProBoard's blocks in this build, in bytes.
+#include "pex/record_layout.h"
+
+// The size of the host-data block in this build, in bytes; the records' layout is in
+// record_layout.h.
 constexpr uint32_t host_data_size = 144;
-constexpr uint32_t user_record_size = 1024;
-constexpr uint32_t config_record_size = 2048;
-constexpr uint32_t limits_record_size = 28;
 
 // The SDK version the header carries and the loader insists on.
 constexpr uint16_t pex_sdk_version = 215;
@@ -61,20 +61,6 @@ constexpr uint32_t host_data_system_dir = 56;          // far pointer to text
 constexpr uint32_t host_data_config = 60;              // far pointer to the ConfigRecord
 constexpr uint32_t host_data_version = 64;             // 16-bit unsigned
 constexpr uint32_t host_data_baud = 68;                // 32-bit signed; 0 for a local login
-
-// Fields of the records that the binding itself reads or writes.
-constexpr uint32_t user_option_flags = 608;  // 32-bit
-constexpr uint32_t config_inactivity = 434;  // 16-bit signed, seconds; 0 or less: none
-
-// Bits of option_flags.
-constexpr uint32_t option_ansi = 0x2;
-constexpr uint32_t option_clear_screen = 0x8;
-constexpr uint32_t option_avatar = 0x2000;
-constexpr uint32_t option_no_rip = 0x100000;
-
-// Sizes of the area records that the area services fill.
-constexpr uint32_t file_area_record_size = 266;
-constexpr uint32_t message_area_record_size = 500;
 
 // A far address as it is stored: offset in the low word, segment in the high word.
 constexpr uint32_t far_address(uint16_t segment, uint16_t offset) {

@@ -5,27 +5,12 @@
 #include <ctime>
 
 #include "engine/script/script.h"
+#include "pex/record_layout.h"
 #include "pex/records.h"
 
 namespace {
 
-// Offsets of the fields that more than one variable, or the lookup of the limits, reads.
-constexpr size_t kUserName = 4;
-constexpr size_t kUserAlias = 40;
-constexpr size_t kUserPassword = 76;
-constexpr size_t kUserLevel = 96;
-constexpr size_t kUserProtocol = 550;
-constexpr size_t kUserLastTime = 595;
-constexpr size_t kUserOptionFlags = 608;
-constexpr size_t kConfigEuropeanDates = 442;
-constexpr size_t kLimitLevel = 0;
-constexpr size_t kLimitTime = 2;
-constexpr size_t kLimitDownload = 4;
-constexpr size_t kLimitId = 8;
-constexpr size_t kFileAreaName = 0;
-constexpr size_t kMessageAreaName = 4;
 constexpr int kMaxPasswordStars = 15;
-constexpr int kMaxIdLength = 5;
 
 
 // The output buffer: characters past max_length are dropped, the terminator always fits.
@@ -75,9 +60,9 @@ const uint8_t* find_limits_entry(const VariableSources& s, uint16_t level) {
   const uint8_t* best = nullptr;
   for (int i = 0; i < s.limits_count; ++i) {
     const uint8_t* entry = s.limits + static_cast<size_t>(i) * limits_record_size;
-    const uint16_t entry_level = load_u16(entry, kLimitLevel);
+    const uint16_t entry_level = load_u16(entry, limits_level);
     // Strictly greater: of equal levels the first entry stays.
-    if (entry_level <= level && (!best || entry_level > load_u16(best, kLimitLevel)))
+    if (entry_level <= level && (!best || entry_level > load_u16(best, limits_level)))
       best = entry;
   }
   return best;
@@ -115,7 +100,7 @@ void config_i16(const Context& c, uint32_t offset, Output& out) {
 }
 void signed16(int16_t value, Output& out) { out.format("%d", static_cast<int>(value)); }
 
-bool european(const Context& c) { return load_u16(c.config, kConfigEuropeanDates) != 0; }
+bool european(const Context& c) { return load_u16(c.config, config_european_dates) != 0; }
 
 void date(const Context& c, int day, int month, int year, Output& out) {
   if (month == 0) return out.text("--");
@@ -126,18 +111,18 @@ void user_date(const Context& c, uint32_t offset, Output& out) {
   date(c, load_u8(c.user, offset), load_u8(c.user, offset + 1), load_u8(c.user, offset + 2), out);
 }
 void user_flag(const Context& c, uint32_t mask, Output& out) {
-  out.put((load_u32(c.user, kUserOptionFlags) & mask) != 0 ? '+' : '-');
+  out.put((load_u32(c.user, user_option_flags) & mask) != 0 ? '+' : '-');
 }
 // The one flag shown the other way round: "+" when its bit is clear.
 void user_flag_inverted(const Context& c, uint32_t mask, Output& out) {
-  out.put((load_u32(c.user, kUserOptionFlags) & mask) != 0 ? '-' : '+');
+  out.put((load_u32(c.user, user_option_flags) & mask) != 0 ? '-' : '+');
 }
 
 void limits_i16(const Context& c, uint32_t offset, Output& out) {
   signed16(c.limits_entry ? load_i16(c.limits_entry, offset) : 0, out);
 }
-void limits_id(const Context& c, uint32_t, Output& out) {
-  if (c.limits_entry) out.field(c.limits_entry, limits_record_size, kLimitId, kMaxIdLength);
+void limits_id_text(const Context& c, uint32_t, Output& out) {
+  if (c.limits_entry) out.field(c.limits_entry, limits_record_size, limits_id, limits_id_length);
 }
 
 void area_name(const std::function<int(int16_t, uint8_t*)>& service, int16_t number,
@@ -147,29 +132,29 @@ void area_name(const std::function<int(int16_t, uint8_t*)>& service, int16_t num
   if (service(number, record) != 0) out.field(record, size, name_offset);
 }
 void file_area(const Context& c, uint32_t offset, Output& out) {
-  area_name(c.s.file_area, load_i16(c.user, offset), file_area_record_size, kFileAreaName, out);
+  area_name(c.s.file_area, load_i16(c.user, offset), file_area_record_size, file_area_name, out);
 }
 void message_area(const Context& c, uint32_t offset, Output& out) {
-  area_name(c.s.message_area, load_i16(c.user, offset), message_area_record_size, kMessageAreaName,
+  area_name(c.s.message_area, load_i16(c.user, offset), message_area_record_size, message_area_name,
             out);
 }
 
 void handle(const Context& c, uint32_t, Output& out) {
-  const bool has_alias = load_u8(c.user, kUserAlias) != 0;
-  out.field(c.user, user_record_size, has_alias ? kUserAlias : kUserName);
+  const bool has_alias = load_u8(c.user, user_alias) != 0;
+  out.field(c.user, user_record_size, has_alias ? user_alias : user_name);
 }
 void password(const Context& c, uint32_t, Output& out) {
-  for (size_t i = kUserPassword; i < user_record_size && c.user[i] != 0; ++i) {
-    if (static_cast<int>(i - kUserPassword) == kMaxPasswordStars) break;
+  for (size_t i = user_password; i < user_record_size && c.user[i] != 0; ++i) {
+    if (static_cast<int>(i - user_password) == kMaxPasswordStars) break;
     out.put('*');
   }
 }
 void protocol(const Context& c, uint32_t, Output& out) {
-  const char key = static_cast<char>(load_u8(c.user, kUserProtocol));
+  const char key = static_cast<char>(load_u8(c.user, user_protocol));
   if (key != 0) out.put(key);
 }
 void last_time(const Context& c, uint32_t, Output& out) {
-  out.format("%02d:%02d", load_u8(c.user, kUserLastTime), load_u8(c.user, kUserLastTime + 1));
+  out.format("%02d:%02d", load_u8(c.user, user_last_time), load_u8(c.user, user_last_time + 1));
 }
 
 void today(const Context& c, uint32_t, Output& out) {
@@ -213,91 +198,91 @@ void time_online(const Context& c, uint32_t, Output& out) {
 
 // Lookup order: the first name that matches wins.
 constexpr Variable kVariables[] = {
-    {"ADDRESS1", user_text, 227},
-    {"ADDRESS2", user_text, 278},
-    {"ADDRESS3", user_text, 329},
+    {"ADDRESS1", user_text, user_address1},
+    {"ADDRESS2", user_text, user_address2},
+    {"ADDRESS3", user_text, user_address3},
     {"BAUD", baud, 0},
-    {"BBSLOCATION", config_text, 1550},
-    {"BBSNAME", config_text, 1354},
-    {"BBSPHONE", config_text, 1586},
-    {"BIRTHDATE", user_date, 497},
-    {"CITY", user_text, 150},
-    {"COUNTRY", user_text, 98},
-    {"CURFILEAREA#", user_u16, 896},
-    {"CURFILEAREA", file_area, 896},
-    {"CURFILEGROUP#", user_u16, 937},
-    {"CURFILEGROUP", user_u16, 937},
+    {"BBSLOCATION", config_text, config_bbs_location},
+    {"BBSNAME", config_text, config_bbs_name},
+    {"BBSPHONE", config_text, config_bbs_phone},
+    {"BIRTHDATE", user_date, user_birth_date},
+    {"CITY", user_text, user_city},
+    {"COUNTRY", user_text, user_country},
+    {"CURFILEAREA#", user_u16, user_file_area},
+    {"CURFILEAREA", file_area, user_file_area},
+    {"CURFILEGROUP#", user_u16, user_file_group},
+    {"CURFILEGROUP", user_u16, user_file_group},
     {"CURMENU", current_menu, 0},
-    {"CURMSGAREA#", user_u16, 898},
-    {"CURMSGAREA", message_area, 898},
-    {"CURMSGGROUP#", user_u16, 939},
-    {"CURMSGGROUP", user_u16, 939},
-    {"DATAPHONE", user_text, 516},
+    {"CURMSGAREA#", user_u16, user_message_area},
+    {"CURMSGAREA", message_area, user_message_area},
+    {"CURMSGGROUP#", user_u16, user_message_group},
+    {"CURMSGGROUP", user_u16, user_message_group},
+    {"DATAPHONE", user_text, user_data_phone},
     {"DATE", today, 0},
-    {"DOWNLOADLIMIT", limits_i16, kLimitDownload},
-    {"EXPIRATIONDATE", user_date, 868},
-    {"FAXPHONE", user_text, 532},
-    {"FIRSTLOGIN", user_date, 881},
+    {"DOWNLOADLIMIT", limits_i16, limits_download},
+    {"EXPIRATIONDATE", user_date, user_expiration_date},
+    {"FAXPHONE", user_text, user_fax_phone},
+    {"FIRSTLOGIN", user_date, user_first_login},
     {"FIRSTNAME", first_name, 0},
-    {"FLAGANSI", user_flag, 0x2},
-    {"FLAGAVATAR", user_flag, 0x2000},
-    {"FLAGAVTPLUS", user_flag, 0x4000},
-    {"FLAGCLEARSCREEN", user_flag, 0x8},
-    {"FLAGFSED", user_flag, 0x40},
-    {"FLAGHOTKEYS", user_flag, 0x10},
-    {"FLAGIBM", user_flag_inverted, 0x20},
-    {"FLAGMOREPROMPT", user_flag, 0x4},
+    {"FLAGANSI", user_flag, option_ansi},
+    {"FLAGAVATAR", user_flag, option_avatar},
+    {"FLAGAVTPLUS", user_flag, option_avatar_plus},
+    {"FLAGCLEARSCREEN", user_flag, option_clear_screen},
+    {"FLAGFSED", user_flag, option_fsed},
+    {"FLAGHOTKEYS", user_flag, option_hotkeys},
+    {"FLAGIBM", user_flag_inverted, option_no_ibm},
+    {"FLAGMOREPROMPT", user_flag, option_more_prompt},
     {"FULLTIME", full_time, 0},
     {"HANDLE", handle, 0},
-    {"ID", limits_id, 0},
-    {"INACTIVITYTIME", config_i16, 434},
-    {"KBDOWNLOADED", user_u32, 576},
-    {"KBUPLOADED", user_u32, 584},
-    {"KBUSEDTODAY", user_i32, 884},
-    {"LANGUAGE", user_text, 551},
-    {"LASTDATE", user_date, 592},
-    {"LASTNEWFILESCHECK", user_date, 601},
-    {"LASTPASSWORDCHANGE", user_date, 598},
+    {"ID", limits_id_text, 0},
+    {"INACTIVITYTIME", config_i16, config_inactivity},
+    {"KBDOWNLOADED", user_u32, user_kb_downloaded},
+    {"KBUPLOADED", user_u32, user_kb_uploaded},
+    {"KBUSEDTODAY", user_i32, user_kb_used_today},
+    {"LANGUAGE", user_text, user_language},
+    {"LASTDATE", user_date, user_last_date},
+    {"LASTNEWFILESCHECK", user_date, user_last_new_files_check},
+    {"LASTPASSWORDCHANGE", user_date, user_last_password_change},
     {"LASTTIME", last_time, 0},
-    {"LEVEL", user_u16, kUserLevel},
-    {"MAXSYSOPPAGES", config_i16, 436},
-    {"MINUSEDTODAY", user_i32, 564},
-    {"MNUDIR", config_text, 178},
-    {"MSGDIR", config_text, 239},
-    {"NAME", user_text, kUserName},
-    {"NEWUSERLEVEL", config_u16, 422},
-    {"NLDIR", config_text, 545},
+    {"LEVEL", user_u16, user_level},
+    {"MAXSYSOPPAGES", config_i16, config_max_sysop_pages},
+    {"MINUSEDTODAY", user_i32, user_minutes_used_today},
+    {"MNUDIR", config_text, config_menu_dir},
+    {"MSGDIR", config_text, config_message_dir},
+    {"NAME", user_text, user_name},
+    {"NEWUSERLEVEL", config_u16, config_new_user_level},
+    {"NLDIR", config_text, config_nodelist_dir},
     {"NODE", node, 0},
-    {"NUMCALLS", user_u32, 568},
-    {"NUMDOWNLOADS", user_u32, 572},
+    {"NUMCALLS", user_u32, user_calls},
+    {"NUMDOWNLOADS", user_u32, user_downloads},
     {"NUMFILEAREAS", file_area_count, 0},
     {"NUMMSGAREAS", message_area_count, 0},
-    {"NUMNODES", config_i16, 444},
-    {"NUMPOSTED", user_u32, 588},
-    {"NUMUPLOADS", user_u32, 580},
+    {"NUMNODES", config_i16, config_nodes},
+    {"NUMPOSTED", user_u32, user_messages_posted},
+    {"NUMUPLOADS", user_u32, user_uploads},
     {"NUMUSERS", user_count, 0},
     {"PASSWORD", password, 0},
-    {"PEXDIR", config_text, 1287},
+    {"PEXDIR", config_text, config_pex_dir},
     {"PREVUSER", previous_user, 0},
     {"PROTOCOLHOTKEY", protocol, 0},
     {"PROTOCOLNAME", protocol, 0},
-    {"PVTDIR", config_text, 1214},
-    {"SCREENLENGTH", user_u16, 562},
-    {"SCREENWIDTH", user_u16, 560},
+    {"PVTDIR", config_text, config_private_dir},
+    {"SCREENLENGTH", user_u16, user_screen_length},
+    {"SCREENWIDTH", user_u16, user_screen_width},
     {"STARTDIR", start_dir, 0},
-    {"STATE", user_text, 124},
+    {"STATE", user_text, user_state},
     {"SYSDIR", system_dir, 0},
-    {"SYSOPNAME", config_text, 81},
+    {"SYSOPNAME", config_text, config_sysop_name},
     {"TIME", time_of_day, 0},
     {"TMLEFT", time_left, 0},
-    {"TMLIMIT", limits_i16, kLimitTime},
+    {"TMLIMIT", limits_i16, limits_time},
     {"TMONLINE", time_online, 0},
-    {"TOTALTIMEUSED", user_u32, 864},
-    {"TXTDIR", config_text, 117},
-    {"UPDIR", config_text, 300},
+    {"TOTALTIMEUSED", user_u32, user_total_time_used},
+    {"TXTDIR", config_text, config_text_dir},
+    {"UPDIR", config_text, config_upload_dir},
     {"USERREC", user_record, 0},
     {"VERSION", version, 0},
-    {"VOICEPHONE", user_text, 500},
+    {"VOICEPHONE", user_text, user_voice_phone},
 };
 
 constexpr int kVariableCount = static_cast<int>(sizeof kVariables / sizeof kVariables[0]);
@@ -313,7 +298,7 @@ int expand_proboard_variable(const VariableSources& s, const char* name, char* o
   const uint8_t* user = record_or_zeros(s.user);
   const std::time_t now = s.now ? s.now() : std::time(nullptr);
   Context c{s, user, record_or_zeros(s.config),
-            find_limits_entry(s, load_u16(user, kUserLevel)), {}};
+            find_limits_entry(s, load_u16(user, user_level)), {}};
   localtime_r(&now, &c.clock);
   if (!name) return 0;
   for (const Variable& v : kVariables) {

@@ -42,18 +42,18 @@ int menu_item_for(const std::string& directory, const std::string& menu, KeyCode
                   uint16_t level, uint32_t flags) {
   std::FILE* file = open_dos_file(directory + menu + ".PBM", "rb");
   if (!file) return -1;
-  uint8_t item[kMenuItemSize];
-  if (std::fread(item, 1, kMenuHeaderSize, file) != static_cast<size_t>(kMenuHeaderSize)) {
+  uint8_t item[menu_item_size];
+  if (std::fread(item, 1, menu_header_size, file) != static_cast<size_t>(menu_header_size)) {
     std::fclose(file);
     return -1;
   }
   for (int number = 1; std::fread(item, 1, sizeof item, file) == sizeof item; ++number) {
-    if (fold_case(item[kItemHotkey]) != fold_case(key)) continue;
-    const uint16_t min_level = load_u16(item, kItemMinLevel);
-    const uint16_t max_level = load_u16(item, kItemMaxLevel);
+    if (fold_case(item[menu_item_hotkey]) != fold_case(key)) continue;
+    const uint16_t min_level = load_u16(item, menu_item_min_level);
+    const uint16_t max_level = load_u16(item, menu_item_max_level);
     if (level < min_level || (max_level != 0 && level > max_level)) continue;
-    const uint32_t required = load_u32(item, kItemRequiredFlags);
-    if ((flags & required) != required || (flags & load_u32(item, kItemForbiddenFlags)) != 0)
+    const uint32_t required = load_u32(item, menu_item_required_flags);
+    if ((flags & required) != required || (flags & load_u32(item, menu_item_forbidden_flags)) != 0)
       continue;
     std::fclose(file);
     return number;
@@ -80,8 +80,8 @@ std::string pbsim_key_report(const PbSim& s) {
   sources.system_dir = s.profile.system_dir;
   if (!sources.system_dir.empty() && sources.system_dir.back() != '\\') sources.system_dir += '\\';
   const std::string directory = proboard_menu_directory(sources);
-  const uint16_t level = load_u16(user_record(s), 96);
-  const uint32_t flags = load_u32(user_record(s), 604);
+  const uint16_t level = load_u16(user_record(s), user_level);
+  const uint32_t flags = load_u32(user_record(s), user_access_flags);
   for (const std::string& menu : {s.profile.current_menu, std::string("GLOBAL")}) {
     const int item = menu_item_for(directory, menu, code, level, flags);
     if (item > 0) {

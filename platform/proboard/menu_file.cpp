@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kMaxLanguageMenuDir = kLanguageReadSize - 1 - kLanguageMenuDir;
+constexpr size_t kMaxLanguageMenuDir = language_read_size - 1 - language_menu_dir;
 
 // Reads an unsigned number, decimal or "0x" hex, no greater than limit.
 bool parse_unsigned(const std::string& text, uint64_t limit, uint64_t& value) {
@@ -168,22 +168,22 @@ bool parse_menu_description(const std::string& text, std::vector<MenuItemSecurit
 }
 
 std::string menu_file_bytes(const std::vector<MenuItemSecurity>& items) {
-  std::string bytes(kMenuHeaderSize + items.size() * kMenuItemSize, '\0');
+  std::string bytes(menu_header_size + items.size() * menu_item_size, '\0');
   for (size_t i = 0; i < items.size(); ++i) {
-    uint8_t* item = reinterpret_cast<uint8_t*>(bytes.data()) + kMenuHeaderSize + i * kMenuItemSize;
-    item[kItemHotkey] = items[i].hotkey;
-    store_u16(item, kItemMinLevel, items[i].min_level);
-    store_u16(item, kItemMaxLevel, items[i].max_level);
-    store_u32(item, kItemRequiredFlags, items[i].required_flags);
-    store_u32(item, kItemForbiddenFlags, items[i].forbidden_flags);
+    uint8_t* item = reinterpret_cast<uint8_t*>(bytes.data()) + menu_header_size + i * menu_item_size;
+    item[menu_item_hotkey] = items[i].hotkey;
+    store_u16(item, menu_item_min_level, items[i].min_level);
+    store_u16(item, menu_item_max_level, items[i].max_level);
+    store_u32(item, menu_item_required_flags, items[i].required_flags);
+    store_u32(item, menu_item_forbidden_flags, items[i].forbidden_flags);
   }
   return bytes;
 }
 
 std::string language_file_bytes(const std::string& menu_dir) {
   if (menu_dir.size() > kMaxLanguageMenuDir) return "";
-  std::string bytes(kLanguageReadSize, '\0');
-  bytes.replace(kLanguageMenuDir, menu_dir.size(), menu_dir);
+  std::string bytes(language_read_size, '\0');
+  bytes.replace(language_menu_dir, menu_dir.size(), menu_dir);
   return bytes;
 }
 

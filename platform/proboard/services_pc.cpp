@@ -109,10 +109,11 @@ void pbsim_place_profile(PbSim& s, uint8_t* host_data) {
   for (size_t i = 0; i < count; ++i) {
     uint8_t* entry = limits + i * limits_record_size;
     std::memset(entry, 0, limits_record_size);
-    store_u16(entry, 0, p.limits[i].level);
-    store_u16(entry, 2, p.limits[i].time);
-    store_u16(entry, 4, p.limits[i].download);
-    std::memcpy(entry + 8, p.limits[i].id.data(), std::min<size_t>(p.limits[i].id.size(), 5));
+    store_u16(entry, limits_level, p.limits[i].level);
+    store_u16(entry, limits_time, p.limits[i].time);
+    store_u16(entry, limits_download, p.limits[i].download);
+    std::memcpy(entry + limits_id, p.limits[i].id.data(),
+                std::min<size_t>(p.limits[i].id.size(), limits_id_length));
   }
   store_u32(host_data, host_data_user, far_address(pbsim_user_segment, 0));
   store_u32(host_data, host_data_config, far_address(pbsim_config_segment, 0));

@@ -59,7 +59,7 @@ void send_to_caller(PbSim& s, const std::string& text) {
 // The screen file name from the text directory in the variant the caller's terminal takes,
 // falling back to the plainer ones.
 void show_screen_file(PbSim& s, const char* name) {
-  std::string dir = load_text(config_record(s), 117, 61);
+  std::string dir = load_text(config_record(s), config_text_dir, config_dir_size);
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
   static constexpr const char* avatar[] = {".AVT", ".ANS", ".ASC"};
   static constexpr const char* ansi[] = {".ANS", ".ASC"};
@@ -152,11 +152,12 @@ int16_t area_name(const std::map<int, std::string>& areas, int16_t number, uint8
 }
 
 int16_t serve_message_area(int16_t number, uint8_t* record) {
-  return area_name(sim().profile.message_areas, number, record, message_area_record_size, 4);
+  return area_name(sim().profile.message_areas, number, record, message_area_record_size,
+                   message_area_name);
 }
 
 int16_t serve_file_area(int16_t number, uint8_t* record) {
-  return area_name(sim().profile.file_areas, number, record, file_area_record_size, 0);
+  return area_name(sim().profile.file_areas, number, record, file_area_record_size, file_area_name);
 }
 
 int16_t area_count(const std::map<int, std::string>& areas) {

@@ -25,17 +25,17 @@ TEST(MenuFile, ItemsAtTheirOffsetsAndZerosElsewhere) {
                              items, error))
       << error;
   const std::string bytes = menu_file_bytes(items);
-  ASSERT_EQ(size_t{kMenuHeaderSize + 2 * kMenuItemSize}, bytes.size());
+  ASSERT_EQ(size_t{menu_header_size + 2 * menu_item_size}, bytes.size());
 
   std::string expected(bytes.size(), '\0');
   auto* e = reinterpret_cast<uint8_t*>(expected.data());
-  uint8_t* first = e + kMenuHeaderSize;
+  uint8_t* first = e + menu_header_size;
   first[325] = 'g';
   store_u16(first, 344, 10);
   store_u16(first, 346, 0x1234);
   store_u32(first, 348, (1u << 0) | (1u << 25));
   store_u32(first, 352, 0x80000001);
-  uint8_t* second = first + kMenuItemSize;
+  uint8_t* second = first + menu_item_size;
   second[325] = 0x84;
   store_u16(second, 346, 65535);
   EXPECT_EQ(expected, bytes);
@@ -98,10 +98,10 @@ TEST(MenuFile, KeysAndDescriptionErrors) {
 
 TEST(MenuFile, LanguageFile) {
   const std::string bytes = language_file_bytes("D:\\NL");
-  ASSERT_EQ(size_t{kLanguageReadSize}, bytes.size());
+  ASSERT_EQ(size_t{language_read_size}, bytes.size());
   EXPECT_EQ(std::string(48, '\0') + "D:\\NL" + std::string(109 - 53, '\0'), bytes);
-  EXPECT_EQ(std::string(kLanguageReadSize, '\0'), language_file_bytes(""));
-  EXPECT_EQ(size_t{kLanguageReadSize}, language_file_bytes(std::string(60, 'x')).size());
+  EXPECT_EQ(std::string(language_read_size, '\0'), language_file_bytes(""));
+  EXPECT_EQ(size_t{language_read_size}, language_file_bytes(std::string(60, 'x')).size());
   EXPECT_EQ("", language_file_bytes(std::string(61, 'x')));
 }
 

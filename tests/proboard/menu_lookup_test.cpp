@@ -147,13 +147,13 @@ TEST_F(MenuLookupTest, ExtendedKeysAreAllowedWithoutLookingAtFiles) {
 }
 
 TEST_F(MenuLookupTest, ShortHeaderMakesTheFileUnusable) {
-  dir.write("MENUS/MAIN.PBM", std::string(kMenuHeaderSize - 1, '\0'));
+  dir.write("MENUS/MAIN.PBM", std::string(menu_header_size - 1, '\0'));
   EXPECT_EQ(-1, proboard_menu_lookup(dir.path() + "/MENUS/", "MAIN", 'x', 10, 0));
   EXPECT_EQ(1, allowed('x', false));
   menu("MENUS/GLOBAL.PBM", "item y");
   EXPECT_EQ(0, allowed('x', true));
   // A header alone is a usable menu without items.
-  dir.write("MENUS/MAIN.PBM", std::string(kMenuHeaderSize, '\0'));
+  dir.write("MENUS/MAIN.PBM", std::string(menu_header_size, '\0'));
   EXPECT_EQ(0, proboard_menu_lookup(dir.path() + "/MENUS/", "MAIN", 'x', 10, 0));
 }
 
@@ -211,7 +211,7 @@ TEST_F(MenuLookupTest, MenuDirectory) {
     std::string language_file;  // "" none
     std::string expected;
   };
-  std::string full(kLanguageReadSize, 'L');  // no terminator anywhere
+  std::string full(language_read_size, 'L');  // no terminator anywhere
   std::string short_file = language_file_bytes("D:\\NL");
   short_file.pop_back();
   const Case cases[] = {
