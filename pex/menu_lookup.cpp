@@ -1,6 +1,7 @@
 #include "pex/menu_lookup.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/script/dos_path.h"
 #include "engine/script/script.h"
@@ -60,7 +61,7 @@ std::string proboard_menu_directory(const KeyAllowedSources& s) {
 }
 
 int proboard_menu_lookup(const std::string& directory, const char* menu_name, KeyCode key,
-                         uint16_t level, uint32_t access_flags) {
+                         uint16_t level, uint32_t access_flags, MenuItemFound* found) {
   std::FILE* file = open_dos_file(directory + (menu_name ? menu_name : "") + ".PBM", "rb");
   if (!file) return -1;
   uint8_t item[menu_item_size];
@@ -69,9 +70,13 @@ int proboard_menu_lookup(const std::string& directory, const char* menu_name, Ke
     return -1;
   }
   // A refused item does not end the search: a later item for the same key may admit the caller.
-  while (read_fully(file, item, sizeof item) == sizeof item) {
+  for (int number = 1; read_fully(file, item, sizeof item) == sizeof item; ++number) {
     if (item_admits(item, key, level, access_flags)) {
       std::fclose(file);
+      if (found) {
+        found->number = number;
+        std::memcpy(found->record, item, sizeof item);
+      }
       return 1;
     }
   }

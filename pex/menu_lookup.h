@@ -21,11 +21,18 @@ struct KeyAllowedSources {
 // file gives one; ends in a backslash unless empty. Reads the language file on every call.
 std::string proboard_menu_directory(const KeyAllowedSources& s);
 
+// The item a menu lookup found: its place in the file and its bytes.
+struct MenuItemFound {
+  int number = 0;  // 1 for the first item after the header
+  uint8_t record[menu_item_size] = {};
+};
+
 // Looks key up in directory + menu_name + ".PBM": 1 when an item for the key (letter case
 // folded) admits a caller of this level and these flags, 0 when none does, -1 when the file
-// cannot be opened or is shorter than its header. Only the low byte of key counts.
+// cannot be opened or is shorter than its header. Only the low byte of key counts. On 1 the
+// first such item is written to *found when found is given.
 int proboard_menu_lookup(const std::string& directory, const char* menu_name, KeyCode key,
-                         uint16_t level, uint32_t access_flags);
+                         uint16_t level, uint32_t access_flags, MenuItemFound* found = nullptr);
 
 // host_key_allowed: nonzero when the caller may use key in the current menu or, with
 // check_global, in the "GLOBAL" menu. Keys of 256 and above, and menus whose files cannot be

@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/script/dos_path.h"
-#include "engine/script/script.h"
 #include "pex/menu_lookup.h"
 #include "pex/records.h"
 #include "platform/proboard/pbsim.h"
@@ -36,32 +34,6 @@ std::string key_name(BiosKey key) {
   return text;
 }
 
-// The 1-based number of the first item of the menu that takes key for a caller of this level
-// and these flags; 0 when none does, -1 when the file cannot be read.
-int menu_item_for(const std::string& directory, const std::string& menu, KeyCode key,
-                  uint16_t level, uint32_t flags) {
-  std::FILE* file = open_dos_file(directory + menu + ".PBM", "rb");
-  if (!file) return -1;
-  uint8_t item[menu_item_size];
-  if (std::fread(item, 1, menu_header_size, file) != static_cast<size_t>(menu_header_size)) {
-    std::fclose(file);
-    return -1;
-  }
-  for (int number = 1; std::fread(item, 1, sizeof item, file) == sizeof item; ++number) {
-    if (fold_case(item[menu_item_hotkey]) != fold_case(key)) continue;
-    const uint16_t min_level = load_u16(item, menu_item_min_level);
-    const uint16_t max_level = load_u16(item, menu_item_max_level);
-    if (level < min_level || (max_level != 0 && level > max_level)) continue;
-    const uint32_t required = load_u32(item, menu_item_required_flags);
-    if ((flags & required) != required || (flags & load_u32(item, menu_item_forbidden_flags)) != 0)
-      continue;
-    std::fclose(file);
-    return number;
-  }
-  std::fclose(file);
-  return 0;
-}
-
 }  // namespace
 
 std::string pbsim_key_report(const PbSim& s) {
@@ -83,12 +55,13 @@ std::string pbsim_key_report(const PbSim& s) {
   const uint16_t level = load_u16(user_record(s), user_level);
   const uint32_t flags = load_u32(user_record(s), user_access_flags);
   for (const std::string& menu : {s.profile.current_menu, std::string("GLOBAL")}) {
-    const int item = menu_item_for(directory, menu, code, level, flags);
-    if (item > 0) {
-      return report + "pbsim: ProBoard would run item " + std::to_string(item) + " of menu " +
-             menu + " (" + directory + menu + ".PBM)\n";
+    MenuItemFound item;
+    const int answer = proboard_menu_lookup(directory, menu.c_str(), code, level, flags, &item);
+    if (answer == 1) {
+      return report + "pbsim: ProBoard would run item " + std::to_string(item.number) +
+             " of menu " + menu + " (" + directory + menu + ".PBM)\n";
     }
-    report += item == 0
+    report += answer == 0
                   ? "pbsim: menu " + menu + " has no item for this key that the caller may use\n"
                   : "pbsim: menu file " + directory + menu + ".PBM cannot be read\n";
   }

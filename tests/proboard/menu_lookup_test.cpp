@@ -66,6 +66,19 @@ TEST_F(MenuLookupTest, RefusedItemDoesNotEndTheSearch) {
   EXPECT_EQ(0, allowed('g', false));
 }
 
+TEST_F(MenuLookupTest, TheLookupAnswersTheItemItFound) {
+  menu("MENUS/MAIN.PBM", "item A\nitem g min=100\nitem G max=20 forbid=X\nitem G\n");
+  MenuItemFound found;
+  ASSERT_EQ(1, proboard_menu_lookup(dir.path() + "/MENUS/", "MAIN", 'g', 10, 0, &found));
+  EXPECT_EQ(3, found.number);
+  EXPECT_EQ('G', found.record[325]);
+  EXPECT_EQ(20, load_u16(found.record, 346));
+
+  MenuItemFound untouched;
+  EXPECT_EQ(0, proboard_menu_lookup(dir.path() + "/MENUS/", "MAIN", 'z', 10, 0, &untouched));
+  EXPECT_EQ(0, untouched.number);
+}
+
 TEST_F(MenuLookupTest, ItemSecurity) {
   struct Case {
     const char* item;
