@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/host_services.h"
 #include "platform/pc/console.h"
@@ -92,7 +93,13 @@ bool player_reload_due(Player& p);
 // keys are thrown away meanwhile.
 void player_wait_for_change(Player& p, const std::string& text);
 
-// The HostServices of the player.
+// The screen file that show "name" plays: the first of name.ANS, name.AVT and name.ASC that
+// opens, in VDPLAY_ANSI when that is set, else in the script's directory; "" when none does.
+// Every path tried, the found one last, is appended to looked_at when it is given.
+std::string find_screen_file(const Player& p, const char* name,
+                             std::vector<std::string>* looked_at = nullptr);
+
+// The HostServices of the player. A host that records what the player does derives from it.
 class PlayerHost : public HostServices {
  public:
   explicit PlayerHost(Player& p) : p_(p) {}

@@ -174,20 +174,34 @@ void PlayerHost::host_place_cursor(int16_t x, int16_t y, bool hide) {
   cell[1] = static_cast<uint8_t>((cell[1] & 0x70) | ((cell[1] >> 4) & 7));
 }
 
-void PlayerHost::host_show_file(const char* name) {
+std::string find_screen_file(const Player& p, const char* name,
+                             std::vector<std::string>* looked_at) {
   const char* art = std::getenv("VDPLAY_ANSI");
-  std::string dir = art ? art : p_.script_dir;
+  std::string dir = art ? art : p.script_dir;
   if (art && !dir.empty() && dir.back() != '\\') dir += '\\';
   for (const char* extension : screen_file_extensions) {
     const std::string path = resolve_dos_path(dir + name + extension);
-    uint16_t color = p_.host_color;
-    if (term_play_file(p_.screen, p_.term, path.c_str(), p_.host_cursor_x, p_.host_cursor_y,
-                       color)) {
-      p_.host_color = color;
-      if (p_.watch) watcher_add(p_.watcher, path);
-      return;
+    if (looked_at) looked_at->push_back(path);
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+      std::fclose(file);
+      return path;
     }
-    if (p_.watch) watcher_add(p_.watcher, path);  // drawn as soon as it is there
+  }
+  return "";
+}
+
+void PlayerHost::host_show_file(const char* name) {
+  std::vector<std::string> looked_at;
+  const std::string path = find_screen_file(p_, name, &looked_at);
+  // Under --watch a missing file is drawn as soon as it is there.
+  if (p_.watch) {
+    for (const std::string& file : looked_at) watcher_add(p_.watcher, file);
+  }
+  uint16_t color = p_.host_color;
+  if (!path.empty() && term_play_file(p_.screen, p_.term, path.c_str(), p_.host_cursor_x,
+                                      p_.host_cursor_y, color)) {
+    p_.host_color = color;
+    return;
   }
   runtime_info(p_, format(" show: %s not found", name));
 }

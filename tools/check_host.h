@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/host_services.h"
 #include "player/player.h"
 
 // One character cell written by a text.
@@ -36,11 +35,11 @@ struct TextTrace {
   std::vector<std::string> missing_files;  // screen-file names the player found under no extension
 };
 
-// Records into the trace given to begin(); forwards everything to the player's host.
-class RecordingHost : public HostServices {
+// The player's host, recording into the trace given to begin(). It overrides only what it
+// records or keeps from waiting; every other operation is the player's own.
+class RecordingHost : public PlayerHost {
  public:
-  // REQUIRES: p outlives the host. p.show_runtime_info is switched on: the player's report of a
-  // missing screen file is how a missing one is recognised.
+  // REQUIRES: p outlives the host. p.show_runtime_info is switched on, as with vdplay -L.
   explicit RecordingHost(Player& p);
 
   // Starts recording into trace (not owned; must outlive the recording).
@@ -49,38 +48,19 @@ class RecordingHost : public HostServices {
   void end();
 
   void host_put_text(const char* text, int count) override;
-  void host_set_color(uint8_t attribute) override;
   void host_goto(int16_t x, int16_t y) override;
   void host_clear_screen() override;
-  void host_get_cursor(int16_t& x, int16_t& y) override;
-  void host_where(int16_t& x, int16_t& y) override;
   void host_place_cursor(int16_t x, int16_t y, bool hide) override;
   void host_show_file(const char* name) override;
-  void host_send_rip(const char* name) override;
-  void host_message(const char* text) override;
   KeyCode host_poll_key() override;
   uint32_t host_ticks() override;
   void host_release_slice() override;
   int host_keep_running() override;
-  void host_pass_key(KeyCode key) override;
-  void host_log_off() override;
-  void host_menu_function(int16_t number, const char* data) override;
-  void host_run_pex(const char* name) override;
-  int host_clear_allowed() override;
-  TerminalMode host_terminal_mode() override;
-  void host_force_emulation(int request) override;
-  int host_key_allowed(KeyCode key, bool check_global) override;
-  void host_log(const char* text) override;
-  void host_userdoes(const char* text) override;
-  const char* host_system_dir() override;
-  int host_node_number() override;
-  int expand_variable(const char* name, char* out, int max_length) override;
 
  private:
   void note_edge(EdgeFault fault, int16_t x, int16_t y);
 
   Player& p_;
-  PlayerHost inner_;
   TextTrace* trace_ = nullptr;
   bool wrap_pending_ = false;  // the last character went into column 80 and the cursor wrapped
   uint32_t clock_ = 0;
