@@ -6,9 +6,5 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target vdplay
-if [ ! -x build/player/vdplay ]; then
-  echo "Built. The player vdplay is not part of this build yet."
-  exit 0
-fi
 cd examples
 exec ../build/player/vdplay "$@" MAIN
