@@ -3,11 +3,9 @@
 #include <cstring>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/emulator.h"
 
 namespace {
-
-// The same swap of red and blue, cyan and brown takes PC colours to ANSI colours and back.
-constexpr uint8_t pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void append_number(std::string& out, int n) {
   char digits[12];
@@ -87,8 +85,8 @@ void presenter_invalidate(Presenter& p) {
 }
 
 void presenter_sgr(int from, uint8_t to, std::string& out) {
-  const int foreground = (to & 0x08 ? 90 : 30) + pc_to_ansi[to & 7];
-  const int background = 40 + pc_to_ansi[(to >> 4) & 7];
+  const int foreground = (to & 0x08 ? 90 : 30) + pc_to_ansi_color(to);
+  const int background = 40 + pc_to_ansi_color(to >> 4);
   out += "\x1b[";
   if (from < 0) {
     out += "0;";

@@ -226,14 +226,13 @@ void serve_colour(int16_t attribute) {
     if (a & 0x80) bytes += "\x16\x02";
     pbsim_send_raw(s, bytes);
   } else if (ansi_caller(s)) {
-    static constexpr char ansi_digit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
     std::string bytes = "\x1b[0";
     if (a & 0x08) bytes += ";1";
     if (a & 0x80) bytes += ";5";
     bytes += ";3";
-    bytes += ansi_digit[a & 7];
+    bytes += static_cast<char>('0' + pc_to_ansi_color(a));
     bytes += ";4";
-    bytes += ansi_digit[(a >> 4) & 7];
+    bytes += static_cast<char>('0' + pc_to_ansi_color(a >> 4));
     bytes += "m";
     pbsim_send_raw(s, bytes);
   }
