@@ -19,12 +19,12 @@
 #include <cstring>
 #include <sstream>
 
+#include "pex/record_layout.h"
 #include "pex/records.h"
 #include "platform/proboard/telnet_line.h"
 
 namespace {
 
-constexpr size_t config_node_count = 444;  // NUMNODES in the ConfigRecord, 16-bit signed
 // How long a refused caller gets to read the notice before the connection closes.
 constexpr int refusal_linger_ms = 2000;
 
@@ -313,7 +313,7 @@ void Listener::serve_call(int fd, int node, const std::string& from) {
   const auto own = config_.node_profiles.find(node);
   if (own != config_.node_profiles.end()) s.profile = own->second;
   store_u16(s.profile.host_data, host_data_node_number, static_cast<uint16_t>(node));
-  store_u16(s.profile.config, config_node_count, static_cast<uint16_t>(config_.nodes));
+  store_u16(s.profile.config, config_nodes, static_cast<uint16_t>(config_.nodes));
   s.log_prefix = "node " + std::to_string(node) + ": ";
   s.terminal_is_caller = true;
   pbsim_log_line(s, 1, "pbsim: call from " + from);
