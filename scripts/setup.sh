@@ -4,13 +4,18 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang libtelnet-dev
-          libclang-rt-14-dev clang-format-14 libansilove-dev libpng-dev)
+          libclang-rt-14-dev clang-format-14 libansilove-dev libpng-dev dpkg-dev man-db)
 # Optional: the playground (the engine in a web page, built with Emscripten and tested in
-# headless chromium).
-optional=(emscripten node-acorn chromium)
+# headless chromium); node with npm for the playground's and the editor grammar's tests (looked
+# for as commands: node may come from elsewhere than Debian).
+optional=(emscripten node-acorn chromium nodejs npm)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do
+  case "$p" in
+    nodejs) command -v node >/dev/null && continue ;;
+    npm) command -v npm >/dev/null && continue ;;
+  esac
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -23,6 +28,12 @@ install_node_packages() {
     (cd "$here/../playground" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
       echo "note: npm could not install the playground's test packages" >&2
   fi
+  # The editor grammar's test: vscode-textmate and vscode-oniguruma as editors/test's lock fixes.
+  if command -v npm >/dev/null && [ ! -d "$here/../editors/test/node_modules/vscode-textmate" ]; then
+    (cd "$here/../editors/test" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
+      echo "note: npm could not install the editor grammar's test packages" >&2
+  fi
+  return 0
 }
 here="$(cd "$(dirname "$0")" && pwd)"
 

@@ -67,8 +67,13 @@ void RecordingHost::host_place_cursor(int16_t x, int16_t y, bool hide) {
 
 void RecordingHost::host_show_file(const char* name) {
   wrap_pending_ = false;
-  if (trace_ != nullptr && find_screen_file(p_, name).empty())
-    trace_->missing_files.push_back(name);
+  if (trace_ != nullptr) {
+    const std::string path = find_screen_file(p_, name);
+    if (path.empty())
+      trace_->missing_files.push_back(name);
+    else
+      trace_->shown_files.push_back(path);
+  }
   PlayerHost::host_show_file(name);
 }
 

@@ -33,6 +33,7 @@ struct TextTrace {
   int16_t edge_x = 0;            // the cell of that fault (for a wrap: column 80 of the row left)
   int16_t edge_y = 0;
   std::vector<std::string> missing_files;  // screen-file names the player found under no extension
+  std::vector<std::string> shown_files;    // paths of the screen files the player played
 };
 
 // The player's host, recording into the trace given to begin(). It overrides only what it

@@ -9,23 +9,6 @@
 
 namespace {
 
-// Bytes the interpreter draws as characters in its normal state.
-bool drawn(uint8_t b) {
-  switch (b) {
-    case 0:
-    case 7:
-    case 8:
-    case 10:
-    case 12:
-    case 13:
-    case 22:
-    case 25:
-    case 27:
-      return false;
-  }
-  return true;
-}
-
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 }  // namespace
@@ -55,12 +38,12 @@ bool scan_screen_file(const std::string& path, ScreenFileScroll& out) {
   for (int c; (c = std::fgetc(f.get())) != EOF && c != 26;) {
     const uint8_t b = static_cast<uint8_t>(c);
     if (t.state == term_parse_normal) {
-      if (t.y >= screen_rows && (b == 10 || (drawn(b) && t.x >= screen_columns)) &&
+      if (t.y >= screen_rows && (b == 10 || (term_draws(b) && t.x >= screen_columns)) &&
           out.scrolls++ == 0)
         out.first_scroll_line = line;
       if (b == 10 && after_full_row && t.x == 1 && t.y == wrap_y && out.full_row_breaks++ == 0)
         out.first_break_line = line;
-      if (drawn(b)) {
+      if (term_draws(b)) {
         after_full_row = t.x == screen_columns;
         wrap_y = static_cast<int16_t>(t.y < screen_rows ? t.y + 1 : t.y);
       }

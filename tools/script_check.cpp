@@ -20,6 +20,7 @@
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
 #include "pex/variables.h"
+#include "platform/pc/sauce.h"
 #include "tools/check_host.h"
 #include "tools/screen_check.h"
 #include "tools/script_lint.h"
@@ -262,6 +263,7 @@ class Checker {
   std::vector<KeywordLine> lines_;
   std::vector<Finding> findings_;
   std::vector<bool> drawings_floating_;  // per option: drawn wherever the cursor was
+  std::set<std::string> sauce_checked_;  // screen files whose SAUCE record has been read
 };
 
 int Checker::last_line(const char* keyword) const {
@@ -338,6 +340,17 @@ void Checker::report_files(const TextTrace& t, int line, const std::string& owne
     add(line, "screen-file",
         format("%s: screen file %s is missing: no %s.ANS, %s.AVT or %s.ASC in %s", owner.c_str(),
                name.c_str(), name.c_str(), name.c_str(), name.c_str(), dir.c_str()));
+  }
+  // What the SAUCE record of a screen file says against callers' screens, once a file.
+  for (const std::string& path : t.shown_files) {
+    if (path.empty() || !sauce_checked_.insert(path).second) continue;
+    Sauce sauce;
+    size_t content_size = 0;
+    std::string error;
+    if (!sauce_read_file(path, sauce, content_size, error)) continue;
+    for (const std::string& finding : sauce_findings(sauce, content_size))
+      add(line, "screen-file",
+          format("%s: screen file %s: %s", owner.c_str(), path.c_str(), finding.c_str()));
   }
 }
 

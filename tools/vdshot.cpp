@@ -1,96 +1,245 @@
-// vdshot: a screen dump as a PNG picture.
+// vdshot: a screen dump, or a screen file played as the player plays it, as a PNG picture, an
+// ANSI or BIN file with a SAUCE record, or a dump.
 //
-//   vdshot DUMP [-o FILE.png] [--cursor]
+//   vdshot INPUT [-o FILE] [--format png|ans|bin|scr] [--cursor] [--title T] [--author A]
+//          [--group G]
 //
-// Exit code: 0 when the picture was written, 1 when the dump or the picture failed, 2 after a
+// Exit code: 0 when the output was written, 1 when the input or the output failed, 2 after a
 // usage error.
+#include <sys/stat.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "platform/pc/emulator.h"
+#include "platform/pc/sauce.h"
+#include "tools/screen_art.h"
 #include "tools/screen_picture.h"
 
 namespace {
 
 constexpr const char* usage_text =
-    "vdshot - draws a screen dump as a PNG picture\n"
+    "vdshot - draws a screen dump or a screen file as a picture, an ANSI or a BIN file\n"
     "\n"
-    "  vdshot DUMP [-o FILE.png] [--cursor]\n"
+    "  vdshot INPUT [-o FILE] [--format png|ans|bin|scr] [--cursor]\n"
+    "         [--title TEXT] [--author TEXT] [--group TEXT]\n"
     "\n"
-    "  DUMP      a 4002-byte screen dump (vdplay's VDPLAY.SCR, pbsim --dump)\n"
-    "  -o FILE   the picture to write (default: DUMP with the extension .png)\n"
-    "  --cursor  mark the cursor's cell\n"
-    "  -h, --help  show this text\n";
+    "  INPUT          a 4002-byte screen dump (vdplay's VDPLAY.SCR, pbsim --dump), or a screen\n"
+    "                 file (.ANS, .AVT, .ASC, .BIN, or any file with a SAUCE record)\n"
+    "  -o FILE        the file to write (default: INPUT with the format's extension)\n"
+    "  --format FMT   png (default), ans (ANSI with SAUCE), bin (BIN with SAUCE), scr (a dump)\n"
+    "  --cursor       mark the cursor's cell in a picture\n"
+    "  --title TEXT   the SAUCE title of an ANSI or BIN file (default: INPUT's name)\n"
+    "  --author TEXT  the SAUCE author\n"
+    "  --group TEXT   the SAUCE group\n"
+    "  -h, --help     show this text\n";
 
 int usage() {
   std::fputs(usage_text, stderr);
   return 2;
 }
 
-// The dump's path with its extension (if any) replaced by ".png".
-std::string default_output(const std::string& dump) {
-  const size_t slash = dump.find_last_of('/');
-  const size_t dot = dump.rfind('.');
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The extension of path, lower case with its dot, or "" when its name has none.
+std::string extension_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return lower(path.substr(dot));
+}
+
+// The path with its extension (if any) replaced by extension.
+std::string replace_extension(const std::string& path, const std::string& extension) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.rfind('.');
   const bool has_extension =
       dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return (has_extension ? dump.substr(0, dot) : dump) + ".png";
+  return (has_extension ? path.substr(0, dot) : path) + extension;
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// A screen file drawn as the player draws it: from a fresh screen (spaces in attribute 7), the
+// cursor at (1,1) in attribute 7, up to the Ctrl-Z. The dump's cursor is where the file left it.
+bool play_screen_file(const std::string& path, std::vector<uint8_t>& dump) {
+  Screen screen;
+  TerminalState term;
+  int16_t x = 1, y = 1;
+  uint16_t attribute = 7;
+  if (!term_play_file(screen, term, path.c_str(), x, y, attribute)) return false;
+  dump.assign(screen.video_buffer, screen.video_buffer + video_buffer_size);
+  dump.push_back(static_cast<uint8_t>(screen.cursor_x < 0 ? 0 : screen.cursor_x));
+  dump.push_back(static_cast<uint8_t>(screen.cursor_y < 0 ? 0 : screen.cursor_y));
+  return true;
+}
+
+// BIN cells: rows of width characters; what lies right of column 80 or below row 25 is not drawn.
+void binary_cells(const std::vector<uint8_t>& data, size_t content_size, int width,
+                  std::vector<uint8_t>& dump) {
+  Screen screen;
+  for (int y = 1; y <= screen_rows; ++y)
+    for (int x = 1; x <= screen_columns && x <= width; ++x) {
+      const size_t i = (static_cast<size_t>(y - 1) * width + (x - 1)) * 2;
+      if (i + 1 < content_size) screen_put_cell(screen, x, y, data[i], data[i + 1]);
+    }
+  dump.assign(screen.video_buffer, screen.video_buffer + video_buffer_size);
+  dump.push_back(1);
+  dump.push_back(1);
+}
+
+// Reads INPUT into a dump: a dump as it is, a screen file through the emulator, a BIN file cell by
+// cell. Tells what its SAUCE record says. False with a message when it cannot.
+bool load_input(const std::string& path, std::vector<uint8_t>& dump) {
+  std::vector<uint8_t> data;
+  if (!read_file_bytes(path, data)) {
+    std::fprintf(stderr, "vdshot: cannot open %s\n", path.c_str());
+    return false;
+  }
+  Sauce sauce;
+  size_t content_size = data.size();
+  const bool has_sauce = sauce_read(data.data(), data.size(), sauce, content_size);
+  if (has_sauce) {
+    std::printf("%s: SAUCE %s\n", path.c_str(), sauce_summary(sauce, content_size).c_str());
+    for (const std::string& finding : sauce_findings(sauce, content_size))
+      std::printf("%s: warning: %s\n", path.c_str(), finding.c_str());
+  }
+  const std::string extension = extension_of(path);
+  if ((has_sauce && sauce.data_type == sauce_type_binary_text) ||
+      (!has_sauce && extension == ".bin")) {
+    const int width = has_sauce ? sauce_width(sauce, content_size) : screen_columns;
+    binary_cells(data, content_size, width == 0 ? screen_columns : width, dump);
+    return true;
+  }
+  if (has_sauce || extension == ".ans" || extension == ".avt" || extension == ".asc") {
+    if (!play_screen_file(path, dump)) {
+      std::fprintf(stderr, "vdshot: cannot open %s\n", path.c_str());
+      return false;
+    }
+    return true;
+  }
+  if (data.size() != static_cast<size_t>(screen_dump_size)) {
+    std::fprintf(stderr, "vdshot: %s is no screen dump: it must be exactly %d bytes\n",
+                 path.c_str(), screen_dump_size);
+    return false;
+  }
+  dump = data;
+  return true;
+}
+
+std::string today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char s[16];
+  std::strftime(s, sizeof s, "%Y%m%d", &local);
+  return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dump_path, output;
+  std::string input, output, format = "png";
   bool mark_cursor = false;
+  Sauce meta;
+  bool titled = false;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+    const std::string arg = argv[i];
+    const auto value = [&](std::string& into) {
+      if (++i == argc) return false;
+      into = argv[i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
       std::fputs(usage_text, stdout);
       return 0;
-    } else if (std::strcmp(argv[i], "-o") == 0) {
-      if (++i == argc) return usage();
-      output = argv[i];
-    } else if (std::strcmp(argv[i], "--cursor") == 0) {
+    } else if (arg == "-o") {
+      if (!value(output)) return usage();
+    } else if (arg == "--cursor") {
       mark_cursor = true;
-    } else if (argv[i][0] == '-' && argv[i][1] != 0) {
+    } else if (arg == "--format") {
+      if (!value(format)) return usage();
+    } else if (arg.rfind("--format=", 0) == 0) {
+      format = arg.substr(9);
+    } else if (arg == "--title") {
+      if (!value(meta.title)) return usage();
+      titled = true;
+    } else if (arg == "--author") {
+      if (!value(meta.author)) return usage();
+    } else if (arg == "--group") {
+      if (!value(meta.group)) return usage();
+    } else if (arg[0] == '-' && arg.size() > 1) {
       return usage();
-    } else if (dump_path.empty()) {
-      dump_path = argv[i];
+    } else if (input.empty()) {
+      input = arg;
     } else {
       return usage();
     }
   }
-  if (dump_path.empty()) return usage();
-  if (output.empty()) output = default_output(dump_path);
+  if (input.empty()) return usage();
+  if (format != "png" && format != "ans" && format != "bin" && format != "scr") {
+    std::fprintf(stderr, "vdshot: unknown format %s: png, ans, bin or scr\n", format.c_str());
+    return 2;
+  }
+  if (output.empty()) output = replace_extension(input, "." + format);
+  if (same_file(input, output)) {
+    std::fprintf(stderr, "vdshot: %s would overwrite its own input: name another with -o\n",
+                 output.c_str());
+    return 2;
+  }
 
-  std::FILE* in = std::fopen(dump_path.c_str(), "rb");
-  if (in == nullptr) {
-    std::fprintf(stderr, "vdshot: cannot open %s\n", dump_path.c_str());
-    return 1;
-  }
-  std::vector<uint8_t> dump(screen_dump_size + 1);
-  const size_t size = std::fread(dump.data(), 1, dump.size(), in);
-  std::fclose(in);
-  if (size != static_cast<size_t>(screen_dump_size)) {
-    std::fprintf(stderr, "vdshot: %s is no screen dump: it must be exactly %d bytes\n",
-                 dump_path.c_str(), screen_dump_size);
-    return 1;
-  }
-  if (mark_cursor && !dump_cursor_on_screen(dump.data()))
-    std::fprintf(stderr, "vdshot: the cursor (column %d, row %d) is off the screen: not marked\n",
-                 dump[4000], dump[4001]);
+  std::vector<uint8_t> dump;
+  if (!load_input(input, dump)) return 1;
 
-  std::vector<uint8_t> png;
-  std::string error;
-  if (!screen_picture(dump.data(), mark_cursor, png, error)) {
-    std::fprintf(stderr, "vdshot: %s\n", error.c_str());
-    return 1;
+  std::vector<uint8_t> bytes;
+  if (format == "png") {
+    if (mark_cursor && !dump_cursor_on_screen(dump.data()))
+      std::fprintf(stderr, "vdshot: the cursor (column %d, row %d) is off the screen: not marked\n",
+                   dump[4000], dump[4001]);
+    std::string error;
+    if (!screen_picture(dump.data(), mark_cursor, bytes, error)) {
+      std::fprintf(stderr, "vdshot: %s\n", error.c_str());
+      return 1;
+    }
+  } else if (format == "scr") {
+    bytes = dump;
+  } else {
+    if (!titled) meta.title = base_name(input);
+    meta.date = today();
+    if (format == "bin") {
+      bytes = screen_to_bin(dump.data(), meta);
+    } else {
+      std::vector<std::string> lost;
+      bytes = screen_to_ans(dump.data(), meta, lost);
+      for (const std::string& cell : lost)
+        std::fprintf(stderr, "vdshot: %s: %s\n", output.c_str(), cell.c_str());
+    }
   }
+
   std::FILE* out = std::fopen(output.c_str(), "wb");
   if (out == nullptr) {
     std::fprintf(stderr, "vdshot: cannot write %s\n", output.c_str());
     return 1;
   }
-  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   if (std::fclose(out) != 0 || !written) {
     std::fprintf(stderr, "vdshot: cannot write %s\n", output.c_str());
     std::remove(output.c_str());

@@ -162,6 +162,23 @@ void term_put_char(Screen& s, TerminalState& t, uint8_t character) {
   }
 }
 
+bool term_draws(uint8_t byte) {
+  switch (byte) {
+    case 0:
+    case 7:
+    case 8:
+    case 10:
+    case 12:
+    case 13:
+    case 22:
+    case 25:
+    case 27:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void term_feed(Screen& s, TerminalState& t, uint8_t byte) {
   switch (t.state) {
     case term_parse_normal:

@@ -11,15 +11,16 @@
 
 namespace {
 
-int usage() {
+int usage(std::FILE* to = stderr) {
   std::fputs(
       "usage: pbmenu DESCRIPTION.txt OUT.PBM\n"
       "       pbmenu --language MENU_DIR OUT.PBL\n"
+      "       pbmenu --help\n"
       "A description has one line per menu item, in file order:\n"
       "  item KEY [min=LEVEL] [max=LEVEL] [require=FLAGS] [forbid=FLAGS]\n"
       "FLAGS: access flag letters A-Z and 1-6, or 0x and a hex number.\n",
-      stderr);
-  return 2;
+      to);
+  return to == stdout ? 0 : 2;
 }
 
 int write_or_report(const std::string& path, const std::string& bytes) {
@@ -31,6 +32,7 @@ int write_or_report(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") return usage(stdout);
   if (argc != 3 && argc != 4) return usage();
   const std::string first = argv[1];
   if (argc == 4) {

@@ -365,3 +365,23 @@ TEST_F(PlayFileTest, CallersCursorKeepsAPositionOffTheScreenButTheHardwareCursor
 }
 
 }  // namespace
+
+namespace {
+
+// term_draws answers for every byte what the normal state does with it: draws it at the cursor
+// and moves on, or acts on it and draws nothing.
+TEST(EmulatorTest, DrawsAnswersForEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    Screen s;
+    screen_clear(s, 0x1E);
+    TerminalState t;
+    t.x = 5;
+    t.y = 3;
+    term_feed(s, t, static_cast<uint8_t>(b));
+    const uint8_t* cell = s.video_buffer + screen_offset(5, 3);
+    const bool drew = cell[0] == b && cell[1] == 7 && t.x == 6;
+    EXPECT_EQ(drew, term_draws(static_cast<uint8_t>(b))) << "byte " << b;
+  }
+}
+
+}  // namespace

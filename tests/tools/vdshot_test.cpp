@@ -13,67 +13,10 @@
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/picture.h"
 #include "tools/screen_picture.h"
 
 namespace {
-
-using Rgb = std::array<int, 3>;
-
-// The VGA's 16 text colours.
-const Rgb vga[16] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-                     {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-                     {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-                     {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-
-constexpr uint8_t full_block = 0xDB;
-
-// A dump of spaces in attribute 7 with the cursor at (1,1).
-std::vector<uint8_t> blank_dump() {
-  std::vector<uint8_t> d(screen_dump_size);
-  for (int i = 0; i < 4000; i += 2) {
-    d[i] = ' ';
-    d[i + 1] = 7;
-  }
-  d[4000] = 1;
-  d[4001] = 1;
-  return d;
-}
-
-void set_cell(std::vector<uint8_t>& d, int x, int y, uint8_t character, uint8_t attribute) {
-  d[((y - 1) * 80 + (x - 1)) * 2] = character;
-  d[((y - 1) * 80 + (x - 1)) * 2 + 1] = attribute;
-}
-
-// A PNG decoded to RGB.
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-
-  // Pixel (px, py) of cell (x, y).
-  Rgb at(int x, int y, int px, int py) const {
-    const size_t i = (static_cast<size_t>((y - 1) * picture_cell_height + py) * width +
-                      static_cast<size_t>((x - 1) * picture_cell_width + px)) *
-                     3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
-  // The middle of cell (x, y).
-  Rgb middle(int x, int y) const { return at(x, y, 4, 8); }
-};
-
-Picture decode(const std::vector<uint8_t>& png) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  Picture p;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return p;
-  image.format = PNG_FORMAT_RGB;
-  p.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) return p;
-  p.width = static_cast<int>(image.width);
-  p.height = static_cast<int>(image.height);
-  return p;
-}
 
 Picture picture_of(const std::vector<uint8_t>& dump, bool mark_cursor) {
   std::vector<uint8_t> png;
@@ -181,13 +124,62 @@ TEST(VdshotProgram, WritesThePictureBesideTheDumpOrWhereToldAndRefusesOtherFiles
 
   r = run_vdshot(dir, "");
   EXPECT_EQ(2, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find("vdshot DUMP [-o FILE.png] [--cursor]")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("vdshot INPUT [-o FILE]")) << r.out;
 
   for (const char* help : {"--help", "-h", "VDPLAY.SCR --help"}) {
     r = run_vdshot(dir, std::string(help) + " 2>/dev/null");
     EXPECT_EQ(0, r.exit_code) << help;
-    EXPECT_NE(std::string::npos, r.out.find("vdshot DUMP [-o FILE.png] [--cursor]")) << help;
+    EXPECT_NE(std::string::npos, r.out.find("vdshot INPUT [-o FILE]")) << help;
   }
+}
+
+// Art out and back in through the program: a dump as ANSI and BIN and back to a dump, the SAUCE
+// of a screen file told, and an output that would overwrite the input refused.
+TEST(VdshotProgram, ArtFilesOutAndIn) {
+  TempDir dir;
+  std::vector<uint8_t> d = blank_dump();
+  for (int x = 1; x <= 80; ++x) set_cell(d, x, 3, static_cast<uint8_t>(0xB0 + x % 3), 0x9E);
+  dir.write("VDPLAY.SCR", std::string(d.begin(), d.end()));
+
+  CommandRun r = run_vdshot(dir, "VDPLAY.SCR --format ans --title 'Main menu' --author Sysop");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  r = run_vdshot(dir, "VDPLAY.ans --format=scr -o back.scr");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_EQ(0u, r.out.find("VDPLAY.ans: SAUCE \"Main menu\" by Sysop, ")) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.out.find(", 80x25, iCE colours\nVDPLAY.ans: warning: its SAUCE asks for iCE colours"))
+      << r.out;
+  EXPECT_EQ(std::string(d.begin(), d.begin() + 4000), dir.read("back.scr").substr(0, 4000));
+
+  r = run_vdshot(dir, "VDPLAY.SCR --format bin -o art.bin");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  r = run_vdshot(dir, "art.bin --format scr");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_EQ(std::string(d.begin(), d.begin() + 4000), dir.read("art.scr").substr(0, 4000));
+
+  // A screen file 132 columns wide, drawn as the player would draw it.
+  const std::string wide = "\x1b[1;31m\xDB\xDB\xDB\xDB\x1a";
+  const std::string record = "SAUCE00" + std::string("Wide one") + std::string(27, ' ') +
+                             std::string(40, ' ') + "19960704" +
+                             std::string("\x0b\0\0\0\x01\x01\x84\0\x19\0\0\0\0\0\0\0", 16) +
+                             std::string(22, '\0');
+  ASSERT_EQ(128u, record.size());
+  dir.write("WIDE.ANS", wide + record);
+  r = run_vdshot(dir, "WIDE.ANS");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_EQ(
+      "WIDE.ANS: SAUCE \"Wide one\", 1996-07-04, 132x25\n"
+      "WIDE.ANS: warning: its SAUCE says it is 132 columns wide: callers' screens are 80, so "
+      "its rows will not line up\n",
+      r.out);
+  const std::string png = dir.read("WIDE.png");
+  EXPECT_EQ(vga[12], decode(std::vector<uint8_t>(png.begin(), png.end())).middle(1, 1));
+
+  r = run_vdshot(dir, "VDPLAY.ans --format ans");
+  EXPECT_EQ(2, r.exit_code);
+  EXPECT_EQ("vdshot: VDPLAY.ans would overwrite its own input: name another with -o\n", r.out);
+  r = run_vdshot(dir, "VDPLAY.SCR --format gif");
+  EXPECT_EQ(2, r.exit_code);
 }
 
 }  // namespace

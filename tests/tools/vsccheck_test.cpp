@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/script/reader.h"
+#include "platform/pc/sauce.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -250,6 +251,37 @@ TEST(Vsccheck, FindsScreenFilesWhereVdplayAnsiPoints) {
   setenv("VDPLAY_ANSI", dir.path().c_str(), 1);
   EXPECT_EQ(std::vector<std::string>{}, check(dir, path, result));
   unsetenv("VDPLAY_ANSI");
+}
+
+// A screen file whose SAUCE record says it is wider than callers' screens or asks for iCE colours
+// is reported once, however many texts show it; one of 80 columns without iCE is not.
+TEST(Vsccheck, ScreenFilesWithSauceAgainstCallersScreens) {
+  unsetenv("VDPLAY_ANSI");
+  TempDir dir;
+  Sauce sauce;
+  sauce.data_type = sauce_type_character;
+  sauce.file_type = sauce_file_ansi;
+  sauce.info[0] = 160;
+  sauce.info[1] = 25;
+  sauce.flags = sauce_flag_ice;
+  sauce.file_size = 1;
+  std::vector<uint8_t> record = sauce_encode(sauce);
+  dir.write("WIDE.ANS", "x" + std::string(record.begin(), record.end()));
+  sauce.info[0] = 80;
+  sauce.flags = 0;
+  record = sauce_encode(sauce);
+  dir.write("PLAIN.ANS", "x" + std::string(record.begin(), record.end()));
+  const std::string path =
+      dir.write("S.VSC", "show \"WIDE\"\nprintstart \"~WIDE~~PLAIN~\"\nmenu \"%1,5%@7,112@One\"\n");
+  CheckResult result;
+  EXPECT_EQ((std::vector<std::string>{
+                "S.VSC:1: warning: show: screen file DIR/WIDE.ANS: its SAUCE says it is 160 "
+                "columns wide: callers' screens are 80, so its rows will not line up [screen-file]",
+                "S.VSC:1: warning: show: screen file DIR/WIDE.ANS: its SAUCE asks for iCE "
+                "colours: bright backgrounds that a caller's terminal may show as blinking "
+                "[screen-file]"}),
+            check(dir, path, result));
+  EXPECT_EQ(check_warnings, result);
 }
 
 // The lines the reader counts, as the observer hears them: blank and comment lines count, a

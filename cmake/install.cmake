@@ -1,0 +1,49 @@
+# What `cmake --install` puts where, and the Debian package CPack makes of it:
+#   bin/                   the programs
+#   lib/vandrel/           the module vandrel.pex
+#   share/doc/vandrel/     README, the sysop docs with their pictures, the example
+#   share/man/man1/        a manual page for each program
+#   share/vandrel/editors/ Vim and TextMate (VS Code) support for VSC scripts
+#   share/vim/vimfiles/    the Vim files again, where Debian's Vim finds them
+if(VANDREL_FUZZ)
+  return()
+endif()
+
+foreach(program vdplay vsccheck vdshot vdview pbsim pbmenu)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION bin)
+    install(FILES ${CMAKE_SOURCE_DIR}/man/${program}.1 DESTINATION share/man/man1)
+  endif()
+endforeach()
+if(TARGET vandrel_pex)
+  install(TARGETS vandrel_pex LIBRARY DESTINATION lib/vandrel)
+endif()
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vandrel)
+# Only the files of the tree: nothing that a run in examples/ left there (state files, dumps).
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/vandrel/docs
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/doc/vandrel/examples
+        FILES_MATCHING PATTERN "*.VSC" PATTERN "*.ANS" PATTERN "*.py" PATTERN "*.sh")
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/ DESTINATION share/vandrel/editors
+        PATTERN "node_modules" EXCLUDE PATTERN "test" EXCLUDE)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/vim/ DESTINATION share/vim/vimfiles)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vandrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Vandrel developers <vandrel@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "light-bar menus for the ProBoard BBS: player, checker, pictures and a ProBoard stand-in")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Vandrel runs scripted light-bar menus. This package holds the module vandrel.pex, the
+script player vdplay, the checker vsccheck, vdshot and vdview for screen dumps and screen
+files, the ProBoard stand-in pbsim with pbmenu, manual pages, the sysop guides, an example
+menu and editor support for VSC scripts.")
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The shared libraries the programs link (libansilove, libpng, the C++ runtime, ...) become the
+# package's dependencies, with the versions dpkg-shlibdeps reads from the installed libraries.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

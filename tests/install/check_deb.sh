@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Makes the Debian package with CPack and checks it: its name, version and dependencies (each a
+# package this Debian knows, libansilove and libpng among them when vdshot is built), the files
+# it installs under /usr, and the programs run from the unpacked package.
+#
+#   tests/install/check_deb.sh BUILD_DIR
+set -euo pipefail
+build="$(realpath "$1")"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+fail() { echo "check_deb: $*" >&2; exit 1; }
+
+(cd "$out" && cpack --config "$build/CPackConfig.cmake" -B "$out" >cpack.log 2>&1) ||
+  fail "cpack failed: $(tail -5 "$out/cpack.log")"
+deb="$(ls "$out"/vandrel_*.deb)"
+[ -f "$deb" ] || fail "no package"
+
+[ "$(dpkg-deb -f "$deb" Package)" = vandrel ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture"
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+for needed in libc6 libstdc++6; do
+  grep -q "$needed" <<<"$depends" || fail "$needed is not a dependency"
+done
+if [ -x "$build/tools/vdshot" ]; then
+  for needed in libansilove1 libpng16-16; do
+    grep -q "$needed" <<<"$depends" || fail "$needed is not a dependency"
+  done
+fi
+names="$(tr ',|' '\n\n' <<<"$depends" | sed -E 's/\(.*\)//; s/ //g')"
+libraries="$(ldconfig -p)"  # read whole: a reader that stops early must not cut a pipe
+# Every library a packaged program or the module links directly comes from a dependency.
+root="$out/root"
+dpkg-deb -x "$deb" "$root"
+for elf in "$root"/usr/bin/* "$root"/usr/lib/vandrel/vandrel.pex; do
+  for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    path="$(awk -v l="$needed" '$1 == l && /x86-64|64bit/ {print $NF; exit}' <<<"$libraries")"
+    [ -n "$path" ] || path="$(awk -v l="$needed" '$1 == l {print $NF; exit}' <<<"$libraries")"
+    owner="$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(realpath "$path")" 2>/dev/null ||
+             dpkg-query -S "/usr$path" 2>/dev/null || true)"
+    owner="${owner%%:*}"
+    [ -n "$owner" ] || fail "no Debian package holds $needed ($path), which $(basename "$elf") needs"
+    grep -qxF "$owner" <<<"$names" ||
+      fail "$(basename "$elf") needs $needed from $owner, which is not a dependency"
+  done
+done
+# Every dependency is a package of this Debian.
+for name in $names; do
+  apt-cache show "$name" >/dev/null 2>&1 || dpkg-query -W "$name" >/dev/null 2>&1 ||
+    fail "dependency $name is no Debian package"
+done
+
+listing="$(dpkg-deb -c "$deb")"
+for f in ./usr/bin/vdplay ./usr/bin/vsccheck ./usr/bin/vdview ./usr/bin/pbsim ./usr/bin/pbmenu \
+         ./usr/lib/vandrel/vandrel.pex ./usr/share/man/man1/vdplay.1 \
+         ./usr/share/doc/vandrel/README.md ./usr/share/doc/vandrel/examples/MAIN.VSC \
+         ./usr/share/vim/vimfiles/syntax/vsc.vim; do
+  grep -q " $f\$" <<<"$listing" || fail "$f is not in the package"
+done
+
+# The programs as the package lays them out.
+cd "$out"
+cp "$root"/usr/share/doc/vandrel/examples/*.VSC "$root"/usr/share/doc/vandrel/examples/*.ANS .
+"$root/usr/bin/vsccheck" MAIN.VSC WELCOME.VSC || fail "vsccheck from the package"
+"$root/usr/bin/vdplay" -T10 MAIN </dev/null >/dev/null || fail "vdplay from the package"
+"$root/usr/bin/pbsim" -k '\r' -t 20 "$root/usr/lib/vandrel/vandrel.pex" MAIN </dev/null \
+  >/dev/null 2>&1 || fail "pbsim with the packaged module"
+echo "$(basename "$deb"): $(grep -c . <<<"$listing") entries"

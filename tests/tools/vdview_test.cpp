@@ -1,0 +1,52 @@
+// vdview run without a terminal: the file is played, the end of input stands for the key, and
+// the SAUCE record is told; a missing file and a wrong command line fail.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pc/sauce.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+CommandRun run_vdview(const TempDir& dir, const std::string& args) {
+  return run_command("cd '" + dir.path() + "' && '" VDVIEW_PATH "' " + args + " </dev/null 2>&1");
+}
+
+TEST(VdviewProgram, ShowsTellsAndFails) {
+  TempDir dir;
+  Sauce sauce;
+  sauce.title = "Logon";
+  sauce.author = "Sysop";
+  sauce.data_type = sauce_type_character;
+  sauce.file_type = sauce_file_ansi;
+  sauce.info[0] = 80;
+  sauce.info[1] = 25;
+  sauce.flags = sauce_flag_ice;
+  const std::vector<uint8_t> record = sauce_encode(sauce);
+  dir.write("LOGON.ANS", "\x1b[5;41mHi" + std::string(record.begin(), record.end()));
+  dir.write("PLAIN.ASC", "Hello\r\n");
+
+  CommandRun r = run_vdview(dir, "LOGON.ANS");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(
+      "\nLOGON.ANS: SAUCE \"Logon\" by Sysop, 80x25, iCE colours\n"
+      "LOGON.ANS: warning: its SAUCE asks for iCE colours: bright backgrounds that a "
+      "caller's terminal may show as blinking\n",
+      r.out);
+  r = run_vdview(dir, "PLAIN.ASC");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("", r.out);
+  r = run_vdview(dir, "NONE.ANS");
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ("vdview: cannot open NONE.ANS\n", r.out);
+  r = run_vdview(dir, "");
+  EXPECT_EQ(2, r.exit_code);
+  r = run_vdview(dir, "--help");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_NE(std::string::npos, r.out.find("vdview FILE")) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+// vdview: shows one screen file on this terminal exactly as the player draws it for callers, then
+// waits for a key. What its SAUCE record says is told below the screen afterwards.
+//
+//   vdview FILE
+//
+// Exit code: 0 after the file was shown, 1 when it cannot be opened, 2 after a usage error.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/pc/console.h"
+#include "platform/pc/emulator.h"
+#include "platform/pc/key_queue.h"
+#include "platform/pc/sauce.h"
+#include "platform/pc/screen.h"
+
+namespace {
+
+constexpr const char* usage_text =
+    "vdview - shows a screen file as the player draws it, until a key is pressed\n"
+    "\n"
+    "  vdview FILE\n"
+    "\n"
+    "  FILE        an ANSI, Avatar or ASCII screen file (.ANS, .AVT, .ASC), drawn\n"
+    "              from the top left of a blank screen in light grey on black, up to\n"
+    "              its Ctrl-Z\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "  Afterwards the file's SAUCE record (title, author, size, iCE colours) is told, with a\n"
+    "  warning when it is not 80 columns wide or asks for iCE colours.\n"
+    "  Exit code: 0 shown, 1 the file cannot be opened, 2 usage error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(usage_text, stdout);
+    return 0;
+  }
+  if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != 0)) {
+    std::fputs(usage_text, stderr);
+    return 2;
+  }
+  const char* path = argv[1];
+
+  static Screen screen;
+  TerminalState term;
+  int16_t x = 1, y = 1;
+  uint16_t attribute = 7;
+  if (!term_play_file(screen, term, path, x, y, attribute)) {
+    std::fprintf(stderr, "vdview: cannot open %s\n", path);
+    return 1;
+  }
+
+  static Console console;
+  static KeyQueue keys;
+  console_open(console, STDIN_FILENO, STDOUT_FILENO);
+  for (;;) {
+    console_update(console, screen);
+    console_read_keys(console, keys);
+    BiosKey key;
+    if (key_take(keys, key) || console_input_ended(console)) break;
+    console_wait(console);
+  }
+  // The screen stays; what follows goes below it.
+  screen_set_cursor(screen, 1, screen_rows);
+  console_close(console, screen);
+
+  Sauce sauce;
+  size_t content_size = 0;
+  std::string error;
+  if (sauce_read_file(path, sauce, content_size, error)) {
+    std::printf("\n%s: SAUCE %s\n", path, sauce_summary(sauce, content_size).c_str());
+    for (const std::string& finding : sauce_findings(sauce, content_size))
+      std::printf("%s: warning: %s\n", path, finding.c_str());
+  }
+  return 0;
+}
