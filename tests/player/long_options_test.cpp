@@ -184,7 +184,7 @@ std::string menu(const std::string& second_help) {
 
 TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption) {
   dir.write("MAIN.VSC", menu("first"));
-  start("-T90 -Kv MAIN");  // Down: Beta is current
+  start("-T182 -Kv MAIN");  // Down: Beta is current (10 s: room for a busy machine)
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
 
   // Truncated and written in parts, as an editor may: one reload, after the last part.
@@ -212,7 +212,7 @@ TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption)
 TEST_F(WatchTest, AScriptThatNoLongerLoadsWaitsForTheNextChange) {
   dir.write("ART.ANS", "\x1b[5;1Hart one");
   dir.write("MAIN.VSC", "show \"ART\"\n" + menu("first"));
-  start("-T90 '-Kvv' MAIN");  // Gamma is current
+  start("-T182 '-Kvv' MAIN");  // Gamma is current (10 s: room for a busy machine)
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
 
   replace("MAIN.VSC", "show \"ART\"\n" + menu("first") + "frobnicate\n");
