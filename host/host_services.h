@@ -72,6 +72,12 @@ class HostServices {
   virtual const char* host_system_dir() = 0;
   // The node number, 1 or more.
   virtual int host_node_number() = 0;
+  // Takes an exclusive lock on the lock file path (created when missing) that serialises the
+  // processes sharing a file with this one, waiting a short while for another holder. Returns a
+  // handle for host_unlock_file, or -1 when no lock can be had.
+  virtual int host_lock_file(const char* path) = 0;
+  // Gives back a lock taken by host_lock_file.
+  virtual void host_unlock_file(int handle) = 0;
   // 1 and the text (at most max_length characters) for a known variable; 0 and "" otherwise.
   virtual int expand_variable(const char* name, char* out, int max_length) = 0;
 };

@@ -9,6 +9,7 @@
 #include "pex/records.h"
 #include "pex/slots.h"
 #include "pex/variables.h"
+#include "platform/posix/files.h"
 
 namespace {
 
@@ -399,6 +400,14 @@ const char* ProBoardHost::host_system_dir() {
 
 int ProBoardHost::host_node_number() {
   return load_i16(host_data_, host_data_node_number);
+}
+
+int ProBoardHost::host_lock_file(const char* path) {
+  return lock_file(path, lock_wait_ms);
+}
+
+void ProBoardHost::host_unlock_file(int handle) {
+  unlock_file(handle);
 }
 
 int ProBoardHost::expand_variable(const char* name, char* out, int max_length) {

@@ -52,6 +52,8 @@ class ProBoardHost : public HostServices {
   void host_userdoes(const char* text) override;
   const char* host_system_dir() override;
   int host_node_number() override;
+  int host_lock_file(const char* path) override;
+  void host_unlock_file(int handle) override;
   int expand_variable(const char* name, char* out, int max_length) override;
 
   // The attribute last set with host_set_color (starts at 7).

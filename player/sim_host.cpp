@@ -9,6 +9,7 @@
 #include "engine/script/engine.h"
 #include "engine/script/script.h"
 #include "platform/pc/cp437.h"
+#include "platform/posix/files.h"
 #include "player/player.h"
 
 namespace {
@@ -294,6 +295,10 @@ void PlayerHost::host_userdoes(const char* text) {
 const char* PlayerHost::host_system_dir() { return ""; }
 
 int PlayerHost::host_node_number() { return 1; }
+
+int PlayerHost::host_lock_file(const char* path) { return lock_file(path, lock_wait_ms); }
+
+void PlayerHost::host_unlock_file(int handle) { unlock_file(handle); }
 
 int PlayerHost::expand_variable(const char* name, char* out, int max_length) {
   out[0] = 0;

@@ -5,9 +5,11 @@
 
 #include "engine/script/engine.h"
 
-// "<system dir>VNDLSTAT.<node>" and "<system dir>VNDLTMP.<node>", asked afresh of the host.
+// "<system dir>VNDLSTAT.<node>", "<system dir>VNDLTMP.<node>" and the lock file
+// "<system dir>VNDLLOCK.<node>", asked afresh of the host.
 std::string state_file_name(Engine& e);
 std::string temp_state_file_name(Engine& e);
+std::string state_lock_file_name(Engine& e);
 
 // The option number saved for script_path (the last matching line wins), or 0 when there is
 // none: no file, no line for the key, or a value that is no number.
@@ -17,4 +19,10 @@ int read_saved_option(Engine& e);
 // their order. The new file is written completely to the temporary file and then renamed over
 // the state file in one step, so the state file is always either the old or the new one; on any
 // failure the old file stays as it was. Lines are written with CR LF.
+//
+// Runs on one node may overlap (two terminals, parallel jobs): a save holds the host's lock on
+// the lock file from reading the old file to the rename, and creates the temporary file
+// exclusively, so concurrent saves keep every other entry. Nothing is saved when the lock
+// cannot be had, when the old file exists but cannot be read (it is not replaced), or for a
+// script path holding a line break (it would read back as another entry).
 void save_option(Engine& e, int number);

@@ -81,6 +81,18 @@ std::string resolve(const std::string& name) {
   return out;
 }
 
+// A FIFO or a device would block the open or never end, and a directory is no file: only a
+// regular file, or a name that does not exist yet (for writing), is opened.
+bool regular_or_missing(const std::string& path) {
+  try {
+    std::error_code ec;
+    const fs::file_type type = fs::status(fs::path(path), ec).type();
+    return type == fs::file_type::regular || type == fs::file_type::not_found;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::string resolve_dos_path(const std::string& name) {
@@ -100,5 +112,6 @@ std::string resolve_dos_path(const std::string& name) {
 std::FILE* open_dos_file(const std::string& path, const char* mode) {
   const std::string resolved = resolve_dos_path(path);
   if (resolved.empty()) return nullptr;
+  if (!regular_or_missing(resolved)) return nullptr;
   return std::fopen(resolved.c_str(), mode);
 }

@@ -13,5 +13,6 @@
 // gives back the name unchanged when no memory can be had.
 std::string resolve_dos_path(const std::string& name);
 
-// fopen of resolve_dos_path(path) with mode; nullptr when that fails. Never throws.
+// fopen of resolve_dos_path(path) with mode; nullptr when that fails, and for anything but a
+// regular file (a directory, FIFO or device). Never throws.
 std::FILE* open_dos_file(const std::string& path, const char* mode);

@@ -1,6 +1,7 @@
 // One script from load to release, the argument walk, script location and the state file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +281,58 @@ TEST_F(StateTest, AFailedSaveLeavesTheOldFile) {
   std::filesystem::create_directory(dir.path() + "/VNDLTMP.1");  // cannot be written
   save_option(e, 3);
   EXPECT_EQ("MAIN=2\r\n", state());
+}
+
+// The save holds the host's lock from reading the old file to the rename; without it nothing is
+// written.
+TEST_F(StateTest, SaveHoldsTheNodesLockAndSkipsWithoutIt) {
+  e.script_path = "MAIN";
+  save_option(e, 2);
+  const Calls expected = {"lock_file " + dir.path() + "/VNDLLOCK.1", "unlock_file 1"};
+  EXPECT_EQ(expected, host.calls);
+  host.lock_answer = -1;
+  save_option(e, 3);
+  EXPECT_EQ("MAIN=2\r\n", state());
+}
+
+// What stands at the file names may be left by a killed run or put there by someone else.
+TEST_F(StateTest, HostileOrUnreadableFilesAreNeverWrittenThroughOrReplaced) {
+  e.script_path = "MAIN";
+  dir.write("VNDLSTAT.1", "OTHER=4\r\n");
+
+  // A temporary file left by a killed save is replaced.
+  dir.write("VNDLTMP.1", "half a fi");
+  save_option(e, 2);
+  EXPECT_EQ("OTHER=4\r\nMAIN=2\r\n", state());
+  EXPECT_FALSE(dir.exists("VNDLTMP.1"));
+
+  // A link at the temporary name: its target stays as it was, the state file a plain file.
+  const std::string target = dir.write("precious", "keep me");
+  std::filesystem::create_symlink(target, dir.path() + "/VNDLTMP.1");
+  save_option(e, 3);
+  EXPECT_EQ("keep me", dir.read("precious"));
+  EXPECT_EQ("OTHER=4\r\nMAIN=3\r\n", state());
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() + "/VNDLSTAT.1"));
+
+  // A key with a line break would come back as another script's entry.
+  e.script_path = "EVIL\r\nOTHER";
+  save_option(e, 9);
+  EXPECT_EQ("OTHER=4\r\nMAIN=3\r\n", state());
+  e.script_path = "MAIN";
+
+  // A state file that exists but cannot be read is not replaced by one holding a single entry.
+  if (geteuid() != 0) {  // root reads it anyway
+    std::filesystem::permissions(dir.path() + "/VNDLSTAT.1", std::filesystem::perms::none);
+    save_option(e, 5);
+    std::filesystem::permissions(dir.path() + "/VNDLSTAT.1", std::filesystem::perms::owner_all);
+    EXPECT_EQ("OTHER=4\r\nMAIN=3\r\n", state());
+  }
+  std::filesystem::remove(dir.path() + "/VNDLSTAT.1");
+  ASSERT_EQ(0, mkfifo((dir.path() + "/VNDLSTAT.1").c_str(), 0600));
+  EXPECT_EQ(0, read_saved_option(e));  // returns at once: a FIFO is not opened
+  save_option(e, 5);
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.path() + "/VNDLSTAT.1"));
+  EXPECT_FALSE(dir.exists("VNDLTMP.1"));
 }
 
 // A save killed at any moment leaves either the old or the new file, never a partial one.

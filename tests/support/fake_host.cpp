@@ -147,6 +147,15 @@ const char* FakeHost::host_system_dir() { return system_dir.c_str(); }
 
 int FakeHost::host_node_number() { return node_number; }
 
+int FakeHost::host_lock_file(const char* path) {
+  calls.push_back(std::string("lock_file ") + path);
+  return lock_answer;
+}
+
+void FakeHost::host_unlock_file(int handle) {
+  calls.push_back("unlock_file " + std::to_string(handle));
+}
+
 int FakeHost::expand_variable(const char* name, char* out, int max_length) {
   out[0] = 0;
   const std::string wanted = upper(name);

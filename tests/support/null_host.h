@@ -45,6 +45,8 @@ class NullHost : public HostServices {
   void host_userdoes(const char*) override { ++calls; }
   const char* host_system_dir() override { return ""; }
   int host_node_number() override { return 1; }
+  int host_lock_file(const char*) override { return 0; }
+  void host_unlock_file(int) override {}
   int expand_variable(const char* name, char* out, int max_length) override {
     const size_t n = std::min(std::strlen(name), static_cast<size_t>(max_length));
     std::memcpy(out, name, n);  // the name stands for its own value
