@@ -63,7 +63,15 @@ void console_open(Console& c, int in_fd, int out_fd) {
 }
 
 void console_read_keys(Console& c, KeyQueue& q) {
-  while (!c.input_ended) {
+  // Endless input (a device, a fast pipe) is taken in bounded helpings: the queue stops growing
+  // at a limit and is read on when the program has taken keys from it.
+  c.input_held = false;
+  constexpr size_t chunk = 256;
+  for (size_t taken = 0; !c.input_ended; taken += chunk) {
+    if (q.keys.size() >= console_queue_limit || taken >= console_read_limit) {
+      c.input_held = true;
+      break;
+    }
     pollfd p{c.in_fd, POLLIN, 0};
     const int ready = poll(&p, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
@@ -72,7 +80,7 @@ void console_read_keys(Console& c, KeyQueue& q) {
       end_input(c, q);
       break;
     }
-    uint8_t bytes[256];
+    uint8_t bytes[chunk];
     const ssize_t n = read(c.in_fd, bytes, sizeof bytes);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) key_decoder_feed(c.decoder, bytes[i], q);
@@ -117,8 +125,10 @@ void console_wait(Console& c, int max_ms) {
     const int64_t due = c.last_byte_ms + escape_wait_ms - now_ms();
     wait = due <= 0 ? 0 : due < wait ? static_cast<int>(due) : wait;
   }
-  pollfd p[2] = {{c.input_ended ? -1 : c.in_fd, POLLIN, 0}, {c.wake_fd, POLLIN, 0}};
-  if (!c.input_ended || c.wake_fd >= 0) {
+  // Held input is always ready to read: polling it would spin, so only wake_fd is watched then.
+  const bool watch_input = !c.input_ended && !c.input_held;
+  pollfd p[2] = {{watch_input ? c.in_fd : -1, POLLIN, 0}, {c.wake_fd, POLLIN, 0}};
+  if (watch_input || c.wake_fd >= 0) {
     poll(p, 2, wait);
     return;
   }

@@ -24,6 +24,11 @@ constexpr int console_min_rows = 25;
 // About one PC timer tick, the longest a time-slice release waits.
 constexpr int tick_ms = 55;
 
+// Input is read only while the keyboard queue holds fewer keys than this (keys queued by the
+// program itself may be more), and at most console_read_limit bytes in one call.
+constexpr size_t console_queue_limit = 64;
+constexpr size_t console_read_limit = 4096;
+
 struct Console {
   int in_fd = -1;
   int out_fd = -1;
@@ -31,6 +36,7 @@ struct Console {
   bool output_is_terminal = false;
   bool input_ended = false;  // end of input reached: no key will ever come from it again
   int wake_fd = -1;          // another descriptor whose input ends a wait early, or -1
+  bool input_held = false;   // input left waiting while the queue is full
   KeyDecoder decoder;
   int64_t last_byte_ms = 0;  // when the decoder last got a byte, for the lone-Escape wait
   Presenter presenter;
@@ -43,8 +49,9 @@ struct Console {
 // exit and on ending signals (console_close does it earlier). A closed or invalid in_fd counts
 // as input that has ended.
 void console_open(Console& c, int in_fd, int out_fd);
-// Reads every byte waiting on the input without blocking and appends the keys they complete to
-// q; a lone Escape is appended once escape_wait_ms have passed without another byte.
+// Reads the bytes waiting on the input without blocking, within the limits above, and appends
+// the keys they complete to q; a lone Escape is appended once escape_wait_ms have passed
+// without another byte.
 void console_read_keys(Console& c, KeyQueue& q);
 // True once the input has ended and every byte of it has been decoded.
 bool console_input_ended(const Console& c);
@@ -53,7 +60,8 @@ bool console_input_ended(const Console& c);
 // asking for more room instead, until it is large enough again.
 void console_update(Console& c, const Screen& s);
 // Gives the processor back: returns when input (or input on wake_fd) arrives, after max_ms, or
-// sooner when a lone Escape is due. Ended input just sleeps for max_ms.
+// sooner when a lone Escape is due. Ended input, or input held while the queue is full, is not
+// waited on: then only wake_fd can end the wait early.
 void console_wait(Console& c, int max_ms = tick_ms);
 // Final update of s, then the terminal is handed back with the screen left standing and the
 // cursor at the start of the line below it (s itself is not changed).

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+
+#include "platform/posix/files.h"
 
 const uint8_t ansi_to_pc_color[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -294,7 +297,8 @@ void term_sgr(TerminalState& t) {
 
 int term_play_file(Screen& s, TerminalState& t, const char* path, int16_t& x, int16_t& y,
                    uint16_t& attribute) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::string reason;
+  std::FILE* file = open_regular_file(path, reason);
   if (file == nullptr) return 0;
   t.x = x;
   t.y = y;
@@ -302,7 +306,7 @@ int term_play_file(Screen& s, TerminalState& t, const char* path, int16_t& x, in
   t.state = term_parse_normal;
   uint8_t chunk[4096];
   bool ended = false;
-  while (!ended) {
+  for (size_t played = 0; !ended && played < screen_file_limit; played += sizeof chunk) {
     const size_t got = std::fread(chunk, 1, sizeof chunk, file);
     for (size_t i = 0; i < got; ++i) {
       if (chunk[i] == 26) {  // Ctrl-Z: the end of a DOS text file, whatever follows it

@@ -3,6 +3,7 @@
 // pieces; it never allocates and knows nothing of scripts or hosts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/pc/screen.h"
@@ -52,8 +53,10 @@ void term_sequence_final(Screen& s, TerminalState& t, uint8_t final);
 // Applies the collected parameters of ESC [ ... m to the attribute.
 void term_sgr(TerminalState& t);
 // Plays the file at path (a host path, opened as raw bytes) from the caller's column, row and
-// attribute, which receive the interpreter's values afterwards; a byte 26 ends the file. Places
-// the hardware cursor there and answers 1; answers 0 and changes nothing when the file cannot be
-// opened.
+// attribute, which receive the interpreter's values afterwards; a byte 26 ends the file, and
+// so does screen_file_limit. Places the hardware cursor there and answers 1; answers 0 and
+// changes nothing when the file cannot be opened or is no regular file (a directory, FIFO or
+// device).
+constexpr size_t screen_file_limit = 4 << 20;
 int term_play_file(Screen& s, TerminalState& t, const char* path, int16_t& x, int16_t& y,
                    uint16_t& attribute);

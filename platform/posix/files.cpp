@@ -90,6 +90,16 @@ bool read_regular_file(const std::string& path, size_t max_bytes, std::string& b
   return !failed;
 }
 
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& reason) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return finish_output_file(file, path, written, reason);
+}
+
 bool finish_output_file(std::FILE* file, const std::string& path, bool ok, std::string& reason) {
   if (!file) return true;
   errno = 0;

@@ -25,6 +25,10 @@ std::FILE* open_regular_file(const std::string& path, std::string& reason);
 bool read_regular_file(const std::string& path, size_t max_bytes, std::string& bytes,
                        std::string& reason);
 
+// Writes bytes as the whole file path (created or emptied); false with a reason when it cannot
+// be created or written completely, and then no cut file is left behind.
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& reason);
+
 // Closes an output file written by the caller (file may be nullptr) and checks that every
 // write reached it: false with a reason when a write or the close failed (a full disk), and
 // then the cut file at path is removed (an empty path removes nothing, for a file appended to).

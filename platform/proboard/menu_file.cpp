@@ -186,10 +186,3 @@ std::string language_file_bytes(const std::string& menu_dir) {
   bytes.replace(language_menu_dir, menu_dir.size(), menu_dir);
   return bytes;
 }
-
-bool write_file_bytes(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}

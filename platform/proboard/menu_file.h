@@ -43,5 +43,3 @@ std::string menu_file_bytes(const std::vector<MenuItemSecurity>& items);
 // characters, the most the module reads.
 std::string language_file_bytes(const std::string& menu_dir);
 
-// Writes bytes to path (a POSIX path), replacing the file; false when that fails.
-bool write_file_bytes(const std::string& path, const std::string& bytes);

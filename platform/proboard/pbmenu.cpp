@@ -2,11 +2,10 @@
 //   pbmenu DESCRIPTION.txt OUT.PBM        a menu file from a description (see menu_file.h)
 //   pbmenu --language MENU_DIR OUT.PBL    a language file with its own menu directory
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/posix/files.h"
 #include "platform/proboard/menu_file.h"
 
 namespace {
@@ -23,9 +22,13 @@ int usage(std::FILE* to = stderr) {
   return to == stdout ? 0 : 2;
 }
 
+// A description is a few lines per menu item; no menu has this many.
+constexpr size_t description_limit = 1 << 20;
+
 int write_or_report(const std::string& path, const std::string& bytes) {
-  if (write_file_bytes(path, bytes)) return 0;
-  std::fprintf(stderr, "pbmenu: cannot write %s\n", path.c_str());
+  std::string reason;
+  if (write_whole_file(path, bytes, reason)) return 0;
+  std::fprintf(stderr, "pbmenu: cannot write %s: %s\n", path.c_str(), reason.c_str());
   return 1;
 }
 
@@ -45,12 +48,11 @@ int main(int argc, char** argv) {
     return write_or_report(argv[3], bytes);
   }
   if (first == "--language") return usage();
-  std::ifstream in(first, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "pbmenu: cannot read %s\n", first.c_str());
+  std::string text, reason;
+  if (!read_regular_file(first, description_limit, text, reason)) {
+    std::fprintf(stderr, "pbmenu: cannot read %s: %s\n", first.c_str(), reason.c_str());
     return 1;
   }
-  const std::string text(std::istreambuf_iterator<char>(in), {});
   std::vector<MenuItemSecurity> items;
   std::string error;
   if (!parse_menu_description(text, items, error)) {

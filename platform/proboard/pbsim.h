@@ -36,6 +36,7 @@ constexpr int pbsim_exit_usage = 2;     // bad command line or profile
 constexpr int pbsim_exit_load = 3;      // the module cannot be loaded or has no valid header
 constexpr int pbsim_exit_unserved = 4;  // the module called a slot pbsim does not serve
 constexpr int pbsim_exit_listen = 5;    // --listen cannot listen where it was asked to
+constexpr int pbsim_exit_output = 6;    // a log, transcript or dump could not be written
 
 // A caller on a network line instead of the terminal pbsim runs in (pbsim --listen).
 class CallerLine {

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "pex/proboard.h"
 #include "pex/records.h"
 #include "platform/pc/ticks.h"
+#include "platform/posix/files.h"
 #include "platform/proboard/pbsim.h"
 #include "platform/proboard/telnet_listener.h"
 
@@ -59,7 +58,11 @@ constexpr const char* usage_text =
     "\n"
     "Exit codes: 0 the module ran (with --listen: the system ended in order); 2 bad command\n"
     "line or profile; 3 the module cannot be loaded; 4 the module called a service pbsim does\n"
-    "not serve; 5 --listen cannot listen there.\n";
+    "not serve; 5 --listen cannot listen there; 6 the module ran but the log, transcript or\n"
+    "screen dump could not be written completely.\n";
+
+// A profile is a few dozen lines; nothing sensible is this long.
+constexpr size_t profile_file_limit = 1 << 20;
 
 struct Options {
   std::string profile, keys, local_keys, log, transcript, dump;
@@ -161,10 +164,9 @@ Options parse_command_line(int argc, char** argv) {
 
 Profile load_profile(const std::string& path, Profile p = profile_defaults()) {
   if (path.empty()) return p;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail(pbsim_exit_usage, "cannot read profile " + path + ": " + std::strerror(errno));
-  const std::string text(std::istreambuf_iterator<char>(in), {});
-  std::string error;
+  std::string text, error;
+  if (!read_regular_file(path, profile_file_limit, text, error))
+    fail(pbsim_exit_usage, "cannot read profile " + path + ": " + error);
   if (!profile_apply(p, text, error)) fail(pbsim_exit_usage, "profile " + path + ", " + error);
   return p;
 }
@@ -257,6 +259,7 @@ int main(int argc, char** argv) {
   }
   if (!log_path.empty()) s.log = open_output(log_path, "a", "the log");
   if (!o.transcript.empty()) s.transcript = open_output(o.transcript, "wb", "the transcript");
+  // Created now so that a dump that cannot be written is refused before the run.
   std::FILE* dump = o.dump.empty() ? nullptr : open_output(o.dump, "wb", "the screen dump");
 
   s.terminal_is_caller = load_i32(s.profile.host_data, host_data_baud) != 0;
@@ -273,22 +276,33 @@ int main(int argc, char** argv) {
   console_open(s.console, STDIN_FILENO, STDOUT_FILENO);
   s.console_open = true;
   pbsim_run_module(s, header, o.module, o.arguments);
+  bool written = true;
+  const auto finish = [&](std::FILE* file, const std::string& path, bool ok, const char* what,
+                          bool remove_cut) {
+    std::string reason;
+    if (finish_output_file(file, remove_cut ? path : "", ok, reason)) return;
+    std::fprintf(stderr, "pbsim: cannot write %s %s: %s%s\n", what, path.c_str(), reason.c_str(),
+                 remove_cut ? " (removed)" : "");
+    written = false;
+  };
   if (dump) {
     const uint8_t cursor[2] = {static_cast<uint8_t>(s.screen.cursor_x),
                                static_cast<uint8_t>(s.screen.cursor_y)};
-    std::fwrite(s.screen.video_buffer, 1, sizeof s.screen.video_buffer, dump);
-    std::fwrite(cursor, 1, sizeof cursor, dump);
-    std::fclose(dump);
+    bool ok = std::fwrite(s.screen.video_buffer, 1, sizeof s.screen.video_buffer, dump) ==
+              sizeof s.screen.video_buffer;
+    ok = ok && std::fwrite(cursor, 1, sizeof cursor, dump) == sizeof cursor;
+    finish(dump, o.dump, ok, "the screen dump", true);
   }
   // The screen stays standing on the terminal; the report goes below it.
   const bool on_terminal = s.console.output_is_terminal;
   if (on_terminal) screen_set_cursor(s.screen, 1, screen_rows);
   console_close(s.console, s.screen);
   s.console_open = false;
-  if (s.log) std::fclose(s.log);
-  if (s.transcript) std::fclose(s.transcript);
+  // The log may hold earlier runs' lines: it is never removed.
+  finish(s.log, log_path, true, "the log", false);
+  finish(s.transcript, o.transcript, true, "the transcript", true);
   s.log = s.transcript = nullptr;
   if (on_terminal) std::fputs("\r\n", stdout);
   std::fputs(pbsim_key_report(s).c_str(), stdout);
-  return 0;
+  return written ? 0 : pbsim_exit_output;
 }

@@ -306,6 +306,9 @@ bool parse_date(const std::string& text, uint8_t date[3]) {
       !parse_integer(text.substr(8, 2), 1, 31, day)) {
     return false;
   }
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  constexpr int days_in_month[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (day > days_in_month[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
   date[0] = static_cast<uint8_t>(day);
   date[1] = static_cast<uint8_t>(month);
   date[2] = static_cast<uint8_t>(year - 1900);
@@ -487,8 +490,10 @@ bool profile_apply(Profile& p, const std::string& text, std::string& error) {
     if (equals == std::string::npos) return fail("expected FIELD = value");
     const std::string key = trim(content.substr(0, equals));
     std::string value = trim(content.substr(equals + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+    if (!value.empty() && value.front() == '"') {
+      if (value.size() < 2 || value.back() != '"') return fail("a quoted value needs its closing \"");
       value = value.substr(1, value.size() - 2);
+    }
 
     const size_t space = key.find_first_of(" \t");
     const std::string name = upper(key.substr(0, space));

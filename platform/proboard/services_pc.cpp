@@ -148,8 +148,13 @@ void pbsim_read_input(PbSim& s) {
     return;
   }
   // The caller's bytes go to the module as their terminal sent them; the module itself reads
-  // the cursor sequences.
-  for (;;) {
+  // the cursor sequences. Endless input is taken in bounded helpings, as the console does.
+  s.console.input_held = false;
+  for (size_t taken = 0;; taken += 256) {
+    if (s.caller_bytes.size() >= console_queue_limit || taken >= console_read_limit) {
+      s.console.input_held = true;
+      return;
+    }
     pollfd p{s.console.in_fd, POLLIN, 0};
     const int ready = poll(&p, 1, 0);
     if (ready < 0 && errno == EINTR) continue;

@@ -69,7 +69,8 @@ void show_screen_file(PbSim& s, const char* name) {
       std::FILE* file = open_dos_file(dir + name + extensions[i], "rb");
       if (!file) continue;
       std::string bytes;
-      for (int c; (c = std::fgetc(file)) != EOF && c != 26;) bytes += static_cast<char>(c);
+      for (int c; bytes.size() < screen_file_limit && (c = std::fgetc(file)) != EOF && c != 26;)
+        bytes += static_cast<char>(c);
       std::fclose(file);
       pbsim_send_raw(s, bytes);
       return true;

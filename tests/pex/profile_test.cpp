@@ -41,6 +41,7 @@ TEST(ProfileTest, FieldsOfEveryKind) {
       "  level = 250  \n"
       "BIRTHDATE = 1995-07-04\n"
       "EXPIRATIONDATE = --\n"
+      "FIRSTLOGIN = 2000-02-29\n"
       "LASTTIME = 09:05\n"
       "access_flags = AC2\n"
       "CURFILEAREA# = 3\n"
@@ -59,6 +60,7 @@ TEST(ProfileTest, FieldsOfEveryKind) {
   EXPECT_EQ(load_u8(p.user, 498), 7);
   EXPECT_EQ(load_u8(p.user, 499), 95);
   EXPECT_EQ(load_u8(p.user, 869), 0);  // the empty date's month
+  EXPECT_EQ(load_u8(p.user, 881), 29);  // 2000 was a leap year
   EXPECT_EQ(load_u8(p.user, 595), 9);
   EXPECT_EQ(load_u8(p.user, 596), 5);
   EXPECT_EQ(load_u32(p.user, 604), (1u << 0) | (1u << 2) | (1u << 27));
@@ -130,6 +132,12 @@ TEST(ProfileTest, ErrorsNameTheLineAndWhatWasWanted) {
        "line 1: bad value for NAME: \"" + std::string(36, 'n') + "\" (at most 35 characters)"},
       {"BIRTHDATE = 1995-13-01",
        "line 1: bad value for BIRTHDATE: \"1995-13-01\" (a date YYYY-MM-DD (1900 to 2155) or --)"},
+      {"BIRTHDATE = 2023-02-29",
+       "line 1: bad value for BIRTHDATE: \"2023-02-29\" (a date YYYY-MM-DD (1900 to 2155) or --)"},
+      {"LASTDATE = 2023-04-31",
+       "line 1: bad value for LASTDATE: \"2023-04-31\" (a date YYYY-MM-DD (1900 to 2155) or --)"},
+      {"NAME = \"Ann Example", "line 1: a quoted value needs its closing \""},
+      {"CITY = \"", "line 1: a quoted value needs its closing \""},
       {"terminal = vt100",
        "line 1: bad value for terminal: \"vt100\" (plain, ansi, avatar or rip)"},
       {"NODE = 0", "line 1: bad value for NODE: \"0\" (a number from 1 to 32767)"},
