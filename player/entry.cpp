@@ -3,18 +3,22 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/script/engine.h"
 #include "engine/startup/startup.h"
+#include "platform/posix/files.h"
 #include "player/player.h"
 
 namespace {
 
 // The engine receives at most this many arguments, the program path included.
 constexpr size_t argument_list_capacity = 39;
+constexpr const char* script_dir_cut_text =
+    "Script directory over 79 characters: screen files not found";
 
 constexpr const char* usage_text =
     "VDPLAY 1.00 - VSC file player for testing (freeware)\n"
@@ -110,8 +114,7 @@ uint8_t upper_second(const char* a) { return a[0] ? fold_case(static_cast<uint8_
 std::string directory_of(const std::string& first) {
   size_t cut = first.find_last_of("\\/");
   if (cut == std::string::npos) cut = first.rfind(':');
-  const std::string dir = cut == std::string::npos ? "" : first.substr(0, cut + 1);
-  return dir.substr(0, player_script_dir_capacity);
+  return cut == std::string::npos ? "" : first.substr(0, cut + 1);
 }
 
 // The arguments of a run started again at the script in list[index]: the options before it
@@ -134,13 +137,19 @@ void reset_screen(Player& p) {
   p.host_color = 7;
 }
 
-void write_dump(const Player& p) {
+// The dump of an unattended run. One that cannot be created is skipped quietly; one that is cut
+// short (a full disk) is removed and reported. False then.
+bool write_dump(const Player& p) {
   std::FILE* f = std::fopen("VDPLAY.SCR", "wb");
-  if (!f) return;
+  if (!f) return true;
   uint8_t cursor[2] = {static_cast<uint8_t>(p.host_cursor_x), static_cast<uint8_t>(p.host_cursor_y)};
-  std::fwrite(p.screen.video_buffer, 1, sizeof p.screen.video_buffer, f);
-  std::fwrite(cursor, 1, sizeof cursor, f);
-  std::fclose(f);
+  bool ok = std::fwrite(p.screen.video_buffer, 1, sizeof p.screen.video_buffer, f) ==
+            sizeof p.screen.video_buffer;
+  ok = ok && std::fwrite(cursor, 1, sizeof cursor, f) == sizeof cursor;
+  std::string reason;
+  if (finish_output_file(f, "VDPLAY.SCR", ok, reason)) return true;
+  std::fprintf(stderr, "vdplay: cannot write VDPLAY.SCR: %s (removed)\n", reason.c_str());
+  return false;
 }
 
 }  // namespace
@@ -191,7 +200,10 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     }
   }
 
-  p.script_dir = directory_of(list[1]);
+  const std::string full_dir = directory_of(list[1]);
+  p.script_dir = full_dir.substr(0, player_script_dir_capacity);
+  const bool dir_cut =
+      full_dir.size() > player_script_dir_capacity && !std::getenv("VDPLAY_ANSI");
   if (attach_console) {
     console_open(p.console, STDIN_FILENO, STDOUT_FILENO);
     p.console_open = true;
@@ -207,6 +219,8 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
   p.fast_ticks = p.clock();
   clock_gettime(CLOCK_REALTIME, &p.start_wall);
   p.start_ticks = player_ticks(p);
+
+  if (dir_cut) status_prompt(p, script_dir_cut_text);
 
   PlayerHost host(p);
   std::vector<const char*> run = list;
@@ -226,8 +240,9 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     reset_screen(p);
   }
 
+  bool written = true;
   if (p.tick_limit != 0)
-    write_dump(p);
+    written = write_dump(p);
   else
     screen_set_cursor(p.screen, 1, screen_rows);
   if (p.console_open) {
@@ -239,5 +254,7 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     std::fclose(p.log);
     p.log = nullptr;
   }
-  return 0;
+  // Said again below the screen, where it stays readable.
+  if (dir_cut) std::fprintf(stderr, "vdplay: %s\n", script_dir_cut_text);
+  return written ? 0 : vdplay_exit_dump;
 }

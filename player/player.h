@@ -145,6 +145,9 @@ void player_read_keys(Player& p);
 // True when no key will ever come again: the input has ended and the queue is empty.
 bool player_input_exhausted(Player& p);
 
+// The exit code of a run whose screen dump could not be written completely.
+constexpr int vdplay_exit_dump = 2;
+
 // The player's entry: switches, stuffed keys, the engine's argument walk, then the screen dump
 // ("VDPLAY.SCR" in the current directory) or the cursor on row 25. With attach_console the
 // screen is mirrored onto standard output and keys come from standard input. Returns the exit

@@ -220,6 +220,8 @@ void PlayerHost::host_message(const char* text) {
 }
 
 KeyCode PlayerHost::host_poll_key() {
+  // A script that never gives its slice back ("timeslice 0") still has its screen shown.
+  if (p_.console_open) console_update_due(p_.console, p_.screen);
   player_read_keys(p_);
   BiosKey key;
   if (!key_take(p_.keys, key)) {

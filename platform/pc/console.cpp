@@ -102,6 +102,7 @@ bool console_input_ended(const Console& c) {
 
 void console_update(Console& c, const Screen& s) {
   if (!c.output_is_terminal) return;
+  c.last_update_ms = now_ms();
   if (tty_take_resized() || !c.window_known) {
     c.window_known = true;
     presenter_invalidate(c.presenter);
@@ -117,6 +118,10 @@ void console_update(Console& c, const Screen& s) {
   c.output.clear();
   presenter_update(c.presenter, s, c.output);
   write_all(c.out_fd, c.output);
+}
+
+void console_update_due(Console& c, const Screen& s) {
+  if (c.output_is_terminal && now_ms() - c.last_update_ms >= tick_ms) console_update(c, s);
 }
 
 void console_wait(Console& c, int max_ms) {

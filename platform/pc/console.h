@@ -39,6 +39,7 @@ struct Console {
   bool input_held = false;   // input left waiting while the queue is full
   KeyDecoder decoder;
   int64_t last_byte_ms = 0;  // when the decoder last got a byte, for the lone-Escape wait
+  int64_t last_update_ms = 0;  // when the screen was last shown
   Presenter presenter;
   std::string output;  // bytes of one update, written at once
   bool window_known = false;  // the window's size has been read since the last change
@@ -59,6 +60,9 @@ bool console_input_ended(const Console& c);
 // changed window size makes it repaint everything; a window below 80x25 gets a one-line notice
 // asking for more room instead, until it is large enough again.
 void console_update(Console& c, const Screen& s);
+// console_update when the last one is a tick ago or more: for a program that keeps busy
+// without giving its time slice back, so that the screen is still shown.
+void console_update_due(Console& c, const Screen& s);
 // Gives the processor back: returns when input (or input on wake_fd) arrives, after max_ms, or
 // sooner when a lone Escape is due. Ended input, or input held while the queue is full, is not
 // waited on: then only wake_fd can end the wait early.

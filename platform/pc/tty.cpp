@@ -1,5 +1,6 @@
 #include "platform/pc/tty.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -15,6 +16,7 @@ struct SavedTerminal {
   bool have_modes = false;
   int in_fd = -1;
   termios modes{};
+  termios raw_modes{};
   int out_fd = -1;
   const char* output = nullptr;
   size_t output_length = 0;
@@ -24,9 +26,52 @@ SavedTerminal saved;
 volatile sig_atomic_t restored = 0;
 volatile sig_atomic_t resized = 0;
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action ends the process (and that can be caught).
+constexpr int ending_signals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
+                                  SIGILL,  SIGABRT, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ,
+                                  SIGPIPE, SIGSYS,  SIGVTALRM, SIGPROF, SIGTRAP};
 struct sigaction previous_actions[sizeof ending_signals / sizeof ending_signals[0]];
+
+void write_restore_output() {
+  if (saved.output == nullptr || saved.out_fd < 0) return;
+  const char* p = saved.output;
+  size_t left = saved.output_length;
+  while (left > 0) {
+    const ssize_t n = write(saved.out_fd, p, left);
+    if (n <= 0) break;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+// Ctrl-Z from the shell's side (kill -TSTP, a job-control stop): the terminal is handed back as
+// for an end, the process stops, and on_continue takes the terminal again.
+void on_stop(int) {
+  const int saved_errno = errno;
+  if (!restored) {
+    write_restore_output();
+    if (saved.have_modes) tcsetattr(saved.in_fd, TCSAFLUSH, &saved.modes);
+  }
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  signal(SIGTSTP, on_stop);
+  errno = saved_errno;
+}
+
+// Back from a stop (on_stop's, or SIGSTOP's, after which the shell may have reset the modes):
+// raw mode again, and the screen is repainted in full at its next update.
+void on_continue(int) {
+  const int saved_errno = errno;
+  if (!restored) {
+    if (saved.have_modes) tcsetattr(saved.in_fd, TCSAFLUSH, &saved.raw_modes);
+    resized = 1;
+  }
+  errno = saved_errno;
+}
 
 void on_ending_signal(int sig) {
   tty_restore();
@@ -50,8 +95,19 @@ void install_hooks() {
   action.sa_handler = on_ending_signal;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < sizeof ending_signals / sizeof ending_signals[0]; ++i) {
-    sigaction(ending_signals[i], &action, &previous_actions[i]);
+    // A signal ignored from the start (nohup's SIGHUP, a background job's SIGINT) stays ignored.
+    sigaction(ending_signals[i], nullptr, &previous_actions[i]);
+    if (previous_actions[i].sa_handler == SIG_IGN) continue;
+    sigaction(ending_signals[i], &action, nullptr);
   }
+  struct sigaction stop {};
+  sigaction(SIGTSTP, nullptr, &stop);
+  if (stop.sa_handler != SIG_IGN) signal(SIGTSTP, on_stop);
+  struct sigaction resume {};
+  resume.sa_handler = on_continue;
+  sigemptyset(&resume.sa_mask);
+  resume.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &resume, nullptr);
   struct sigaction winch {};
   winch.sa_handler = on_resize;
   sigemptyset(&winch.sa_mask);
@@ -78,6 +134,7 @@ bool tty_enter_raw(int fd) {
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;  // a stopped menu would leave the terminal raw
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
+  saved.raw_modes = modes;
   return tcsetattr(fd, TCSAFLUSH, &modes) == 0;
 }
 
@@ -92,16 +149,7 @@ void tty_set_restore_output(int out_fd, const char* bytes) {
 void tty_restore() {
   if (restored) return;
   restored = 1;
-  if (saved.output != nullptr && saved.out_fd >= 0) {
-    const char* p = saved.output;
-    size_t left = saved.output_length;
-    while (left > 0) {
-      const ssize_t n = write(saved.out_fd, p, left);
-      if (n <= 0) break;
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-  }
+  write_restore_output();
   if (saved.have_modes) {
     tcsetattr(saved.in_fd, TCSAFLUSH, &saved.modes);
     saved.have_modes = false;  // the descriptor may be closed and its number reused later

@@ -1,5 +1,6 @@
 // The real terminal's modes: raw keyboard input and the promise to hand the terminal back as it
-// was, at exit and when a signal ends the process. The saved state is process-wide, as the
+// was, at exit and when any signal ends the process; a stop hands it back for the while and
+// takes it again on continue. The saved state is process-wide, as the
 // terminal itself is.
 #pragma once
 
@@ -14,7 +15,8 @@ void tty_set_restore_output(int out_fd, const char* bytes);
 // Hands the terminal back now: the saved modes and the restore output. Does nothing the second
 // time; async-signal-safe.
 void tty_restore();
-// True once for each change of the terminal window's size since the last call.
+// True once for each change of the terminal window's size, and for each return from a stop
+// (SIGTSTP or SIGSTOP, then SIGCONT), since the last call: the screen must be repainted.
 bool tty_take_resized();
 // The window size of the terminal on fd; false when it cannot be told (then nothing is changed).
 bool tty_window_size(int fd, int& columns, int& rows);

@@ -138,6 +138,9 @@ void pbsim_place_profile(PbSim& s, uint8_t* host_data) {
 }
 
 void pbsim_read_input(PbSim& s) {
+  // The module polls for keys in its busy loops; the screen is shown even when it never gives
+  // its time slice back.
+  if (s.console_open) console_update_due(s.console, s.screen);
   if (s.line) {
     s.line->read(s.caller_bytes);
     return;
