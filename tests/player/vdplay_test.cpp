@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -166,4 +167,22 @@ TEST_F(VdplayTest, ErrorsInAScriptAreShownAndTheNextScriptRuns) {
   const Dump d = dump();
   EXPECT_EQ("Good", d.row(1));
   EXPECT_EQ(" Key 'G' would go to ProBoard - press a key", d.row(25));
+}
+
+TEST_F(VdplayTest, ScriptDirectoryTooLongToKeepIsReported) {
+  const std::string deep = std::string(50, 'd') + "/" + std::string(40, 'e');
+  std::filesystem::create_directories(dir.path() + "/" + deep);
+  dir.write(deep + "/MAIN.VSC", "show \"ART\"\nmenu \"%1,5%x\"\n");
+  dir.write(deep + "/ART.ANS", "drawn");
+  const CommandRun r = run("-T5 " + deep + "/MAIN");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("vdplay: Script directory over 79 characters: screen files not found\n", r.out);
+  EXPECT_EQ(" Script directory over 79 characters: screen files not found - press a key",
+            dump().row(25));
+  EXPECT_EQ("x", dump().row(5));  // the run goes on
+
+  // With VDPLAY_ANSI the directory is not used: nothing to report.
+  const CommandRun art = run("-T5 " + deep + "/MAIN", "", "VDPLAY_ANSI=" + deep);
+  EXPECT_EQ("", art.out);
+  EXPECT_EQ("drawn", dump().row(1));
 }

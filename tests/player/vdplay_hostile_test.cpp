@@ -1,0 +1,191 @@
+// The built vdplay against what the world may do to it: runs on one node at the same time,
+// FIFOs, devices and directories where files belong, endless input, a full disk, signals.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/pc/console.h"
+#include "tests/support/pty_job.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string vdplay = VANDREL_BINARY_DIR "/player/vdplay";
+
+const char* const static_script =
+    "static\n"
+    "menu \"%10,5%Alpha\"\n"
+    "returnkey A\n"
+    "menu \"%10,6%Beta\"\n"
+    "returnkey B\n";
+
+class HostileTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+
+  // Runs a shell command line in the temporary directory.
+  CommandRun sh(const std::string& command) {
+    return run_command("cd '" + dir.path() + "' && " + command + " 2>&1");
+  }
+  std::string play(const std::string& args) { return "'" + vdplay + "' " + args; }
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The largest resident size of any program this test has run and waited for, in kB.
+long peak_child_kb() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+// Two runs of static scripts on one node, again and again: every entry that neither run
+// touches stays, both runs' entries are there, and no temporary file is left.
+TEST_F(HostileTest, ParallelRunsOnOneNodeKeepEveryEntry) {
+  std::string others;  // many, so that a save takes a while
+  for (int i = 0; i < 2000; ++i) others += "C:\\PB\\OTHER" + std::to_string(i) + ".VSC=2\r\n";
+  dir.write("VNDLSTAT.1", others);
+  // Four runs at a time, each choosing at once with Enter, so that their saves overlap.
+  std::string round;
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "S" + std::to_string(i);
+    dir.write(name + ".VSC", static_script);
+    round += play("-T100 '-K" + std::string(i % 2 ? "v|" : "|") + "' " + name) + " >/dev/null & ";
+  }
+  const CommandRun r = sh("for i in $(seq 20); do " + round + "wait; done");
+  ASSERT_EQ(0, r.exit_code) << r.out;
+  const std::string now = dir.read("VNDLSTAT.1");
+  ASSERT_EQ(0u, now.find(others)) << now.size() << " bytes, beginning " << now.substr(0, 60);
+  for (int i = 0; i < 4; ++i) {
+    const std::string entry = "S" + std::to_string(i) + ".VSC=" + (i % 2 ? "2" : "1") + "\r\n";
+    EXPECT_NE(std::string::npos, now.find("\n" + entry)) << entry;
+  }
+  EXPECT_EQ(others.size() + 4 * 10, now.size());
+  EXPECT_FALSE(dir.exists("VNDLTMP.1"));
+}
+
+// A link at the temporary name is not written through; an unreadable state file stays.
+TEST_F(HostileTest, StateFilesOfOthersAreNotWrittenThrough) {
+  dir.write("A.VSC", static_script);
+  const std::string target = dir.write("target", "precious");
+  std::filesystem::create_symlink(target, dir.path() + "/VNDLTMP.1");
+  CommandRun r = sh(play("-T1 -Kv A"));
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_EQ("precious", dir.read("target"));
+  EXPECT_EQ("A.VSC=2\r\n", dir.read("VNDLSTAT.1"));
+
+  std::filesystem::remove(dir.path() + "/VNDLSTAT.1");
+  ASSERT_EQ(0, mkfifo((dir.path() + "/VNDLSTAT.1").c_str(), 0600));
+  r = sh("timeout 10 " + play("-T1 -Kv A"));
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.path() + "/VNDLSTAT.1"));
+}
+
+// Input without end: the run still ends at its limit, and memory stays small.
+TEST_F(HostileTest, EndlessInputEndsAtTheLimitInBoundedMemory) {
+  dir.write("MAIN.VSC", static_script);
+  for (const char* source : {"cat /dev/zero", "cat /dev/urandom", "yes"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const CommandRun r = sh(std::string(source) + " 2>/dev/null | timeout 20 " + play("-T20 MAIN"));
+    EXPECT_EQ(0, r.exit_code) << source << r.out;
+    EXPECT_LT(seconds_since(start), 5.0) << source;  // 20 ticks are 1.1 seconds
+  }
+  EXPECT_LT(peak_child_kb(), 150 * 1024);
+}
+
+// FIFOs, devices and directories where the player reads files: refused at once, so a limited
+// run ends at its limit; a screen file that is no file makes way for the next extension.
+TEST_F(HostileTest, FifosDevicesAndDirectoriesAreNotReadAsFiles) {
+  ASSERT_EQ(0, mkfifo((dir.path() + "/PIPE.VSC").c_str(), 0600));
+  std::filesystem::create_symlink("/dev/zero", dir.path() + "/ZERO.VSC");
+  std::filesystem::create_directory(dir.path() + "/DIR.VSC");
+  for (const char* name : {"PIPE", "ZERO", "DIR"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const CommandRun r = sh("timeout 10 " + play("-T5 " + std::string(name)));
+    EXPECT_EQ(0, r.exit_code) << name;
+    EXPECT_LT(seconds_since(start), 5.0) << name;
+    std::string row25 = dir.read("VDPLAY.SCR").substr(24 * 160, 160);
+    std::string text;
+    for (size_t i = 0; i < row25.size(); i += 2) text += row25[i];
+    EXPECT_EQ(0u, text.find(" ERROR -> Could not open VSC-file")) << name << ": " << text;
+  }
+
+  ASSERT_EQ(0, mkfifo((dir.path() + "/MAIN.ANS").c_str(), 0600));
+  std::filesystem::create_directory(dir.path() + "/MAIN.AVT");
+  dir.write("MAIN.ASC", "drawn from the third");
+  dir.write("MAIN.VSC", "show \"MAIN\"\nmenu \"%1,5%x\"\n");
+  const CommandRun r = sh("timeout 10 " + play("-T5 MAIN"));
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_EQ(0u, dir.read("VDPLAY.SCR").find("d\x07r\x07" "a\x07w\x07n\x07"));
+}
+
+// A dump cut short by a full disk is removed and reported, with exit code 2.
+TEST_F(HostileTest, FullDiskGivesAnErrorAndNoCutDump) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string disk = dir.path() + "/disk";
+  std::filesystem::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::filesystem::copy_file(dir.write("MAIN.VSC", static_script), disk + "/MAIN.VSC");
+  sh("cat /dev/zero > disk/filler");
+  const CommandRun r = sh("cd disk && " + play("-T1 MAIN"));
+  const bool cut_file_left = std::filesystem::exists(disk + "/VDPLAY.SCR");
+  umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_EQ(2, r.exit_code) << r.out;
+  EXPECT_EQ("vdplay: cannot write VDPLAY.SCR: No space left on device (removed)\n", r.out);
+  EXPECT_FALSE(cut_file_left);
+}
+
+// A script that never gives its time slice back still has its menu shown on the terminal.
+TEST_F(HostileTest, TimesliceZeroDrawsTheMenu) {
+  dir.write("MAIN.VSC", "timeslice 0\nmenu \"%10,5%Alpha\"\nmenu \"%10,6%Beta\"\n");
+  PtyJob job(dir.path(), {vdplay, "MAIN"});
+  ASSERT_TRUE(job.started());
+  EXPECT_TRUE(job.read_until("Beta", 2000)) << job.output;  // while the menu waits
+  kill(job.job(), SIGTERM);
+  EXPECT_EQ(128 + SIGTERM, job.wait_exit(3000));
+}
+
+// A stop hands the terminal back and the continue takes it again with the screen repainted;
+// any signal that ends the player leaves the terminal as it was; an ignored hang-up stays so.
+TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
+  dir.write("MAIN.VSC", "menu \"%10,5%Alpha\"\nmenu \"%10,6%Beta\"\n");
+  PtyJob job(dir.path(), {vdplay, "MAIN"}, /*ignore_hangup=*/true);
+  ASSERT_TRUE(job.started());
+  const termios before = job.modes();
+  ASSERT_TRUE(job.read_until("Beta", 3000)) << job.output;
+  EXPECT_FALSE(job.modes().c_lflag & ICANON);
+
+  job.output.clear();
+  kill(job.job(), SIGTSTP);
+  EXPECT_TRUE(job.read_until(console_signal_restore_bytes, 2000)) << job.output;
+  for (int i = 0; i < 50 && !(job.modes().c_lflag & ICANON); ++i) job.drain(20);
+  EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
+
+  job.output.clear();
+  kill(job.job(), SIGCONT);
+  EXPECT_TRUE(job.read_until("Beta", 2000)) << job.output;  // painted afresh
+  EXPECT_NE(std::string::npos, job.output.find("\x1b[2J"));
+  EXPECT_FALSE(job.modes().c_lflag & ICANON);
+
+  kill(job.job(), SIGHUP);
+  EXPECT_EQ(-1, job.wait_exit(300));  // still running
+
+  job.output.clear();
+  kill(job.job(), SIGUSR1);
+  EXPECT_EQ(128 + SIGUSR1, job.wait_exit(3000));
+  EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
+  EXPECT_NE(std::string::npos, job.output.find(console_signal_restore_bytes)) << job.output;
+}

@@ -1,0 +1,111 @@
+// Runs a built program on a pseudo-terminal as a shell runs a foreground job: in a session of
+// its own whose leader (a small stand-in for the shell) waits for it, in its own process group
+// that owns the terminal, so that job-control stops work as they do at a real prompt.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+class PtyJob {
+ public:
+  // Starts argv (argv[0] a path) in directory dir on an 80x25 terminal; with ignore_hangup the
+  // program starts with SIGHUP ignored, as under nohup.
+  PtyJob(const std::string& dir, const std::vector<std::string>& argv, bool ignore_hangup = false) {
+    int pid_pipe[2];
+    if (pipe(pid_pipe) != 0) return;
+    winsize size{25, 80, 0, 0};
+    leader_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (leader_ < 0) return;
+    if (leader_ == 0) {
+      close(pid_pipe[0]);
+      signal(SIGTTOU, SIG_IGN);
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        if (ignore_hangup) signal(SIGHUP, SIG_IGN);
+        signal(SIGTTOU, SIG_DFL);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      tcsetpgrp(STDIN_FILENO, job);
+      (void)!write(pid_pipe[1], &job, sizeof job);
+      close(pid_pipe[1]);
+      int status = 0;
+      while (waitpid(job, &status, 0) != job) {
+      }
+      _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
+    }
+    close(pid_pipe[1]);
+    if (read(pid_pipe[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
+    close(pid_pipe[0]);
+  }
+  ~PtyJob() {
+    if (job_ > 0) kill(job_, SIGKILL);
+    if (leader_ > 0) waitpid(leader_, nullptr, 0);
+    if (master_ >= 0) close(master_);
+  }
+  PtyJob(const PtyJob&) = delete;
+  PtyJob& operator=(const PtyJob&) = delete;
+
+  bool started() const { return job_ > 0; }
+  pid_t job() const { return job_; }
+
+  // Everything written to the terminal until text has appeared (true) or ms have passed.
+  bool read_until(const std::string& text, int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      if (output.find(text) != std::string::npos) return true;
+      drain(20);
+    }
+    return output.find(text) != std::string::npos;
+  }
+  // Reads what comes within ms.
+  void drain(int ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return;
+    char buffer[8192];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) output.append(buffer, static_cast<size_t>(n));
+  }
+  // The terminal's modes as the program sets them.
+  termios modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+  // Waits up to ms for the program's end: its exit code, 128 + signal, or -1 while it runs.
+  int wait_exit(int ms) {
+    for (int waited = 0; waited <= ms; waited += 20) {
+      int status = 0;
+      if (waitpid(leader_, &status, WNOHANG) == leader_) {
+        leader_ = -1;
+        job_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      drain(20);
+    }
+    return -1;
+  }
+
+  std::string output;  // all read so far
+
+ private:
+  int master_ = -1;
+  pid_t leader_ = -1;
+  pid_t job_ = -1;
+};
