@@ -2,7 +2,13 @@
 // caller received, the log, the screen dump, the key report and the refusals.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 
 #include <cstdio>
 #include <string>
@@ -162,6 +168,8 @@ TEST_F(PbsimTest, BadInputGetsOneMessageAndAnExitCode) {
   dir.write("notamodule.pex", "MZ this is no shared object");
   dir.write("unknown.txt", "# a profile\nNAME = Ann\nCOLOR = blue\n");
   dir.write("badvalue.txt", "LEVEL = lots\n");
+  std::filesystem::create_directory(dir.path() + "/profiles");
+  ASSERT_EQ(0, mkfifo((dir.path() + "/fifo.txt").c_str(), 0600));
   struct Case {
     std::string args;
     int exit_code;
@@ -183,6 +191,11 @@ TEST_F(PbsimTest, BadInputGetsOneMessageAndAnExitCode) {
        "65535)\n"},
       {"-p nosuch.txt '" + module + "' MAIN", 2,
        "pbsim: cannot read profile nosuch.txt: No such file or directory\n"},
+      {"-p profiles '" + module + "' MAIN", 2, "pbsim: cannot read profile profiles: is a directory\n"},
+      {"-p fifo.txt '" + module + "' MAIN", 2,
+       "pbsim: cannot read profile fifo.txt: is not a regular file\n"},
+      {"-p /dev/zero '" + module + "' MAIN", 2,
+       "pbsim: cannot read profile /dev/zero: is not a regular file\n"},
       {"", 2, "pbsim: no module named\n"},
       {"--colour '" + module + "'", 2, "pbsim: unknown option --colour\n"},
       {"-k '\\q' '" + module + "'", 2, "pbsim: --keys: unknown escape \\q in a key string\n"},
@@ -213,6 +226,42 @@ TEST_F(PbsimTest, TheBuiltInProfileReadsBackAsAProfile) {
   const Result r = run_menu("-p defaults.txt -k '\\r'");
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'A'"));
+}
+
+// A caller who never stops sending: the call still ends when the time runs out.
+TEST_F(PbsimTest, EndlessCallerInputEndsWithTheTime) {
+  for (const char* source : {"cat /dev/zero", "yes"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const CommandRun r = run_command("cd '" + dir.path() + "' && " + source +
+                                     " 2>/dev/null | timeout 20 '" + pbsim + "' -t 20 '" + module +
+                                     "' MAIN >/dev/null 2>&1");
+    EXPECT_EQ(r.exit_code, 0) << source;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0)
+        << source;
+  }
+}
+
+// On a full disk the transcript and dump are removed, and the exit code says so.
+TEST_F(PbsimTest, FullDiskGivesExitCodeFiveAndNoCutFiles) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string disk = dir.path() + "/disk";
+  std::filesystem::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  run_command("cat /dev/zero > '" + disk + "/filler' 2>/dev/null");
+  const Result r = run("-k '\\r' -l disk/LOG -o disk/transcript.bin -d disk/screen.scr '" + module +
+                       "' MAIN");
+  const bool transcript_left = std::filesystem::exists(disk + "/transcript.bin");
+  const bool dump_left = std::filesystem::exists(disk + "/screen.scr");
+  umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_EQ(r.exit_code, 5) << r.err;
+  EXPECT_TRUE(contains(r.err, "pbsim: cannot write the transcript disk/transcript.bin: No space "
+                              "left on device (removed)\n"))
+      << r.err;
+  EXPECT_TRUE(contains(r.err, "pbsim: cannot write the screen dump disk/screen.scr")) << r.err;
+  EXPECT_TRUE(contains(r.err, "pbsim: cannot write the log disk/LOG")) << r.err;
+  EXPECT_FALSE(transcript_left);
+  EXPECT_FALSE(dump_left);
 }
 
 #if defined(__linux__) && defined(__x86_64__)

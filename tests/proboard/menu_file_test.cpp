@@ -2,9 +2,12 @@
 #include "platform/proboard/menu_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,23 @@ TEST(Pbmenu, WritesWhatTheLibraryWrites) {
   EXPECT_FALSE(dir.exists("BAD.PBM"));
   EXPECT_EQ(2, WEXITSTATUS(run("only-one")));
   EXPECT_EQ(1, WEXITSTATUS(run(dir.path() + "/missing.txt " + dir.path() + "/X.PBM")));
+  EXPECT_EQ(1, WEXITSTATUS(run(dir.path() + " " + dir.path() + "/X.PBM")));  // a directory
+  EXPECT_EQ("pbmenu: cannot read " + dir.path() + ": is a directory\n", dir.read("err"));
+
+  // On a full disk no cut menu file is left behind.
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string disk = dir.path() + "/disk";
+  std::filesystem::create_directory(disk);
+  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::system(("cat /dev/zero > '" + disk + "/filler' 2>/dev/null").c_str());
+  const int full = WEXITSTATUS(run(dir.path() + "/main.txt " + disk + "/MAIN.PBM"));
+  const bool cut_left = std::filesystem::exists(disk + "/MAIN.PBM");
+  umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_EQ(1, full);
+  EXPECT_EQ("pbmenu: cannot write " + disk + "/MAIN.PBM: No space left on device\n",
+            dir.read("err"));
+  EXPECT_FALSE(cut_left);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/script/dos_path.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -91,6 +92,16 @@ TEST_F(DosPath, OpenReadsTheFileAndWritesBesideItsDirectory) {
 
   EXPECT_EQ(nullptr, open_dos_file(root + "/missing/x", "wb"));
   EXPECT_EQ(nullptr, open_dos_file(root + "/MISSING.VSC", "rb"));
+}
+
+// What would block, never end or is no file is not opened, whichever way.
+TEST_F(DosPath, OnlyRegularFilesAreOpened) {
+  ASSERT_EQ(0, mkfifo((root + "/PIPE.VSC").c_str(), 0600));
+  fs::create_symlink("/dev/zero", root + "/ZERO.VSC");
+  for (const char* name : {"\\pipe.vsc", "\\ZERO.VSC", "\\SUB"}) {
+    for (const char* mode : {"rb", "wb", "a"})
+      EXPECT_EQ(nullptr, open_dos_file(root + name, mode)) << name << " " << mode;
+  }
 }
 
 }  // namespace
