@@ -14,6 +14,7 @@
 
 #include "engine/runtime/script_run.h"
 #include "engine/startup/startup.h"
+#include "fuzz/work_dir.h"
 #include "tests/support/null_host.h"
 
 namespace {
@@ -35,13 +36,7 @@ class FuzzHost : public NullHost {
   const char* host_system_dir() override { return dir.c_str(); }
 };
 
-const std::string& work_dir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/vandrel-fuzz-XXXXXX";
-    return std::string(mkdtemp(pattern)) + "/";
-  }();
-  return dir;
-}
+const std::string& work_dir() { return fuzz_work_dir(); }
 
 }  // namespace
 

@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
-#   scripts/fuzz.sh [SECONDS] [TARGET...]   (default: 30 seconds, every target)
-# New inputs go to build-fuzz/corpus/NAME (the seeds in fuzz/corpus/NAME stay untouched);
-# a crash is written to fuzz/findings/ and fails the run.
+#   scripts/fuzz.sh [-r ROUNDS] [SECONDS] [TARGET...]   (default: 1 round of 30 seconds, every target)
+# A campaign is several rounds: every target runs SECONDS in each round, one after the other.
+# New inputs go to build-fuzz/corpus/NAME and are kept from run to run and campaign to campaign
+# (the seeds in fuzz/corpus/NAME stay untouched). Every run's executions are added to
+# build-fuzz/campaign.tsv, and the totals per target over all runs are printed at the end.
+# A crash is written to fuzz/findings/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+rounds=1
+if [ "${1:-}" = "-r" ] || [ "${1:-}" = "--rounds" ]; then
+  rounds=$2
+  shift 2
+fi
 seconds=${1:-30}
 shift || true
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -15,19 +23,29 @@ if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/fuzz_*.cpp; do [ -e "$f" ] && targets+=("$(basename "$f" .cpp)"); done
 fi
 mkdir -p fuzz/findings
-for t in "${targets[@]}"; do
-  name=${t#fuzz_}
-  work=build-fuzz/corpus/$name
-  mkdir -p "$work"
-  seeds=()
-  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
-  echo "-- $t for ${seconds}s"
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="fuzz/findings/$name-" -print_final_stats=1 "$work" "${seeds[@]}" \
-    2>&1 | grep -E '^(stat::number_of_executed_units|#[0-9]+ *DONE|==[0-9]+==|SUMMARY|.*(ERROR|Deadly|Timeout))' || true
-  if ls "fuzz/findings/$name-"* >/dev/null 2>&1; then
-    echo "fuzz target $t found a problem: $(ls fuzz/findings/$name-*)" >&2
-    exit 1
-  fi
+log=build-fuzz/campaign.tsv
+[ -e "$log" ] || printf 'finished\ttarget\tseconds\texecutions\n' >"$log"
+for ((round = 1; round <= rounds; round++)); do
+  for t in "${targets[@]}"; do
+    name=${t#fuzz_}
+    work=build-fuzz/corpus/$name
+    mkdir -p "$work"
+    seeds=()
+    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+    echo "-- $t for ${seconds}s (round $round of $rounds)"
+    output=$(UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="fuzz/findings/$name-" -print_final_stats=1 "$work" "${seeds[@]}" 2>&1) || true
+    grep -E '^(stat::number_of_executed_units|#[0-9]+ *DONE|==[0-9]+==|SUMMARY|.*(ERROR|Deadly|Timeout))' \
+      <<<"$output" || true
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' <<<"$output" | tail -n 1)
+    printf '%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$seconds" "${runs:-0}" >>"$log"
+    if ls "fuzz/findings/$name-"* >/dev/null 2>&1; then
+      echo "fuzz target $t found a problem: $(ls fuzz/findings/$name-*)" >&2
+      exit 1
+    fi
+  done
 done
+echo "-- executions per target over every run recorded in $log"
+awk -F'\t' 'NR > 1 { runs[$2] += $4; time[$2] += $3 }
+  END { for (t in runs) printf "%-22s %12d executions in %d s\n", t, runs[t], time[t] }' "$log" | sort

@@ -2,7 +2,6 @@
 // caller received, the log, the screen dump, the key report and the refusals.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/proboard/menu_file.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -243,25 +243,19 @@ TEST_F(PbsimTest, EndlessCallerInputEndsWithTheTime) {
 
 // On a full disk the transcript and dump are removed, and the exit code says so.
 TEST_F(PbsimTest, FullDiskGivesExitCodeFiveAndNoCutFiles) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   const std::string disk = dir.path() + "/disk";
-  std::filesystem::create_directory(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here";
-  run_command("cat /dev/zero > '" + disk + "/filler' 2>/dev/null");
+  FullDisk full(disk);
+  if (!full.skipped().empty()) GTEST_SKIP() << full.skipped();
   const Result r = run("-k '\\r' -l disk/LOG -o disk/transcript.bin -d disk/screen.scr '" + module +
                        "' MAIN");
-  const bool transcript_left = std::filesystem::exists(disk + "/transcript.bin");
-  const bool dump_left = std::filesystem::exists(disk + "/screen.scr");
-  umount2(disk.c_str(), MNT_DETACH);
   EXPECT_EQ(r.exit_code, 5) << r.err;
   EXPECT_TRUE(contains(r.err, "pbsim: cannot write the transcript disk/transcript.bin: No space "
                               "left on device (removed)\n"))
       << r.err;
   EXPECT_TRUE(contains(r.err, "pbsim: cannot write the screen dump disk/screen.scr")) << r.err;
   EXPECT_TRUE(contains(r.err, "pbsim: cannot write the log disk/LOG")) << r.err;
-  EXPECT_FALSE(transcript_left);
-  EXPECT_FALSE(dump_left);
+  EXPECT_FALSE(std::filesystem::exists(disk + "/transcript.bin"));
+  EXPECT_FALSE(std::filesystem::exists(disk + "/screen.scr"));
 }
 
 #if defined(__linux__) && defined(__x86_64__)

@@ -2,7 +2,6 @@
 // FIFOs, devices and directories where files belong, endless input, a full disk, signals.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "platform/pc/console.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
@@ -133,19 +133,14 @@ TEST_F(HostileTest, FifosDevicesAndDirectoriesAreNotReadAsFiles) {
 
 // A dump cut short by a full disk is removed and reported, with exit code 2.
 TEST_F(HostileTest, FullDiskGivesAnErrorAndNoCutDump) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   const std::string disk = dir.path() + "/disk";
-  std::filesystem::create_directory(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here";
-  std::filesystem::copy_file(dir.write("MAIN.VSC", static_script), disk + "/MAIN.VSC");
-  sh("cat /dev/zero > disk/filler");
-  const CommandRun r = sh("cd disk && " + play("-T1 MAIN"));
-  const bool cut_file_left = std::filesystem::exists(disk + "/VDPLAY.SCR");
-  umount2(disk.c_str(), MNT_DETACH);
+  FullDisk full(disk);
+  if (!full.skipped().empty()) GTEST_SKIP() << full.skipped();
+  dir.write("MAIN.VSC", static_script);
+  const CommandRun r = sh("cd disk && " + play("-T1 ../MAIN"));
   EXPECT_EQ(2, r.exit_code) << r.out;
   EXPECT_EQ("vdplay: cannot write VDPLAY.SCR: No space left on device (removed)\n", r.out);
-  EXPECT_FALSE(cut_file_left);
+  EXPECT_FALSE(std::filesystem::exists(disk + "/VDPLAY.SCR"));
 }
 
 // A script that never gives its time slice back still has its menu shown on the terminal.

@@ -2,7 +2,6 @@
 #include "platform/proboard/menu_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "pex/menu_lookup.h"
 #include "pex/records.h"
+#include "tests/support/full_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -138,19 +138,13 @@ TEST(Pbmenu, WritesWhatTheLibraryWrites) {
   EXPECT_EQ("pbmenu: cannot read " + dir.path() + ": is a directory\n", dir.read("err"));
 
   // On a full disk no cut menu file is left behind.
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   const std::string disk = dir.path() + "/disk";
-  std::filesystem::create_directory(disk);
-  if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k") != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here";
-  std::system(("cat /dev/zero > '" + disk + "/filler' 2>/dev/null").c_str());
-  const int full = WEXITSTATUS(run(dir.path() + "/main.txt " + disk + "/MAIN.PBM"));
-  const bool cut_left = std::filesystem::exists(disk + "/MAIN.PBM");
-  umount2(disk.c_str(), MNT_DETACH);
-  EXPECT_EQ(1, full);
+  FullDisk full(disk);
+  if (!full.skipped().empty()) GTEST_SKIP() << full.skipped();
+  EXPECT_EQ(1, WEXITSTATUS(run(dir.path() + "/main.txt " + disk + "/MAIN.PBM")));
   EXPECT_EQ("pbmenu: cannot write " + disk + "/MAIN.PBM: No space left on device\n",
             dir.read("err"));
-  EXPECT_FALSE(cut_left);
+  EXPECT_FALSE(std::filesystem::exists(disk + "/MAIN.PBM"));
 }
 
 }  // namespace
