@@ -96,8 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int count = 1 + in.byte();
         std::string text = in.text(static_cast<size_t>(count));
         text.resize(static_cast<size_t>(count), ' ');
+        const bool was_on_screen = on_screen(p);
         host.host_put_text(text.data(), count);
-        if (!on_screen(p)) std::abort();  // writing always leaves the cursor on the screen
+        // Writing wraps to column 1 past column 80 and never leaves the screen's rows.
+        if (p.host_cursor_x < 1 || p.host_cursor_x > screen_columns) std::abort();
+        if (was_on_screen && !on_screen(p)) std::abort();
         break;
       }
       case 1: host.host_set_color(in.byte()); break;

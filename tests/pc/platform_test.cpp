@@ -113,6 +113,44 @@ TEST(ConsoleTest, PipedInputIsDecodedAndItsEndIsNoticed) {
   close(fds[0]);
 }
 
+// More input than the program takes: it waits in the pipe, not in the queue, and comes in order
+// as the queue empties.
+TEST(ConsoleTest, InputIsReadOnlyAsTheQueueEmpties) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  Console c;
+  console_open(c, fds[0], -1);
+  std::string typed;
+  for (int i = 0; i < 3000; ++i) typed += static_cast<char>('a' + i % 26);
+  ASSERT_EQ(3000, write(fds[1], typed.data(), typed.size()));
+  close(fds[1]);
+  KeyQueue q;
+  std::string got;
+  for (int round = 0; round < 100 && !console_input_ended(c); ++round) {
+    console_read_keys(c, q);
+    EXPECT_LE(q.keys.size(), console_queue_limit + 256);
+    BiosKey k;
+    for (int i = 0; i < 40 && key_take(q, k); ++i) got += static_cast<char>(k.character);
+  }
+  BiosKey k;
+  while (key_take(q, k)) got += static_cast<char>(k.character);
+  EXPECT_EQ(typed, got);
+  close(fds[0]);
+
+  // Keys the program queued itself do not count against the limit: nothing more is read.
+  ASSERT_EQ(0, pipe(fds));
+  Console d;
+  console_open(d, fds[0], -1);
+  KeyQueue stuffed;
+  for (size_t i = 0; i < console_queue_limit * 2; ++i) key_store(stuffed, 0, 'k');
+  ASSERT_EQ(1, write(fds[1], "x", 1));
+  console_read_keys(d, stuffed);
+  EXPECT_EQ(console_queue_limit * 2, stuffed.keys.size());
+  EXPECT_TRUE(d.input_held);
+  close(fds[1]);
+  close(fds[0]);
+}
+
 TEST(ConsoleTest, LoneEscapeOnOpenInputComesAfterTheWait) {
   int fds[2];
   ASSERT_EQ(0, pipe(fds));
