@@ -81,14 +81,14 @@ TEST_F(HostileTest, StateFilesOfOthersAreNotWrittenThrough) {
   dir.write("A.VSC", static_script);
   const std::string target = dir.write("target", "precious");
   std::filesystem::create_symlink(target, dir.path() + "/VNDLTMP.1");
-  CommandRun r = sh(play("-T1 -Kv A"));
+  CommandRun r = sh(play("-T100 '-Kv|' A"));
   EXPECT_EQ(0, r.exit_code) << r.out;
   EXPECT_EQ("precious", dir.read("target"));
   EXPECT_EQ("A.VSC=2\r\n", dir.read("VNDLSTAT.1"));
 
   std::filesystem::remove(dir.path() + "/VNDLSTAT.1");
   ASSERT_EQ(0, mkfifo((dir.path() + "/VNDLSTAT.1").c_str(), 0600));
-  r = sh("timeout 10 " + play("-T1 -Kv A"));
+  r = sh("timeout 10 " + play("-T100 '-Kv|' A"));
   EXPECT_EQ(0, r.exit_code) << r.out;
   EXPECT_TRUE(std::filesystem::is_fifo(dir.path() + "/VNDLSTAT.1"));
 }

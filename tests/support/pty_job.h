@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -68,19 +69,20 @@ class PtyJob {
 
   // Everything written to the terminal until text has appeared (true) or ms have passed.
   bool read_until(const std::string& text, int ms) {
-    for (int waited = 0; waited < ms; waited += 20) {
-      if (output.find(text) != std::string::npos) return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (output.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline)
       drain(20);
-    }
     return output.find(text) != std::string::npos;
   }
-  // Reads what comes within ms.
+  // Reads what comes within ms (waits ms when the terminal has nothing more to give).
   void drain(int ms) {
     pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return;
     char buffer[8192];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n > 0) output.append(buffer, static_cast<size_t>(n));
+    const ssize_t n = poll(&p, 1, ms) > 0 ? read(master_, buffer, sizeof buffer) : 0;
+    if (n > 0)
+      output.append(buffer, static_cast<size_t>(n));
+    else if (p.revents & (POLLHUP | POLLERR))
+      usleep(static_cast<useconds_t>(ms) * 1000);
   }
   // The terminal's modes as the program sets them.
   termios modes() const {
@@ -90,7 +92,8 @@ class PtyJob {
   }
   // Waits up to ms for the program's end: its exit code, 128 + signal, or -1 while it runs.
   int wait_exit(int ms) {
-    for (int waited = 0; waited <= ms; waited += 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
       int status = 0;
       if (waitpid(leader_, &status, WNOHANG) == leader_) {
         leader_ = -1;
@@ -98,7 +101,7 @@ class PtyJob {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       drain(20);
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
     return -1;
   }
 
