@@ -160,12 +160,15 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   PtyJob job(dir.path(), {vdplay, "MAIN"}, /*ignore_hangup=*/true);
   ASSERT_TRUE(job.started());
   const termios before = job.modes();
+  // The restore bytes as the terminal passes them on: its line end becomes CR LF.
+  std::string restore = console_signal_restore_bytes;
+  if (!restore.empty() && restore.back() == '\n') restore.replace(restore.size() - 1, 1, "\r\n");
   ASSERT_TRUE(job.read_until("Beta", 3000)) << job.output;
   EXPECT_FALSE(job.modes().c_lflag & ICANON);
 
   job.output.clear();
   kill(job.job(), SIGTSTP);
-  EXPECT_TRUE(job.read_until(console_signal_restore_bytes, 2000)) << job.output;
+  EXPECT_TRUE(job.read_until(restore, 2000)) << job.output;
   for (int i = 0; i < 50 && !(job.modes().c_lflag & ICANON); ++i) job.drain(20);
   EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
 
@@ -182,5 +185,5 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   kill(job.job(), SIGUSR1);
   EXPECT_EQ(128 + SIGUSR1, job.wait_exit(3000));
   EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
-  EXPECT_NE(std::string::npos, job.output.find(console_signal_restore_bytes)) << job.output;
+  EXPECT_NE(std::string::npos, job.output.find(restore)) << job.output;
 }
