@@ -242,13 +242,13 @@ TEST_F(PbsimTest, EndlessCallerInputEndsWithTheTime) {
 }
 
 // On a full disk the transcript and dump are removed, and the exit code says so.
-TEST_F(PbsimTest, FullDiskGivesExitCodeFiveAndNoCutFiles) {
+TEST_F(PbsimTest, FullDiskGivesExitCodeSixAndNoCutFiles) {
   const std::string disk = dir.path() + "/disk";
   FullDisk full(disk);
   if (!full.skipped().empty()) GTEST_SKIP() << full.skipped();
   const Result r = run("-k '\\r' -l disk/LOG -o disk/transcript.bin -d disk/screen.scr '" + module +
                        "' MAIN");
-  EXPECT_EQ(r.exit_code, 5) << r.err;
+  EXPECT_EQ(r.exit_code, 6) << r.err;
   EXPECT_TRUE(contains(r.err, "pbsim: cannot write the transcript disk/transcript.bin: No space "
                               "left on device (removed)\n"))
       << r.err;
