@@ -96,6 +96,12 @@ void console_update(Console&, const Screen&) {
   page_screen_changed();
 }
 
+// Called at every key poll: the page hears of the screen once after each of its waits, so that a
+// menu that never gives its time slice back is still shown.
+void console_update_due(Console&, const Screen&) {
+  if (polls_without_wait == 0) page_screen_changed();
+}
+
 void console_wait(Console&, int max_ms) {
   polls_without_wait = 0;
   if (stop_requested) return;
