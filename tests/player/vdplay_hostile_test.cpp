@@ -172,6 +172,7 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   for (int i = 0; i < 50 && !(job.modes().c_lflag & ICANON); ++i) job.drain(20);
   EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
 
+  ASSERT_TRUE(job.wait_stopped(3000));  // a continue sent earlier would be lost
   job.output.clear();
   kill(job.job(), SIGCONT);
   EXPECT_TRUE(job.read_until("Beta", 2000)) << job.output;  // painted afresh

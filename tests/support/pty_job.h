@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,18 @@ class PtyJob {
       output.append(buffer, static_cast<size_t>(n));
     else if (p.revents & (POLLHUP | POLLERR))
       usleep(static_cast<useconds_t>(ms) * 1000);
+  }
+  // Waits up to ms until the program is stopped (job control); answers whether it is.
+  bool wait_stopped(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+      std::string pid, name, state;
+      stat >> pid >> name >> state;  // the name has no blanks: it is the program's
+      if (state == "T") return true;
+      drain(10);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
   }
   // The terminal's modes as the program sets them.
   termios modes() const {
