@@ -183,7 +183,9 @@ std::string find_screen_file(const Player& p, const char* name,
   for (const char* extension : screen_file_extensions) {
     const std::string path = resolve_dos_path(dir + name + extension);
     if (looked_at) looked_at->push_back(path);
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+    // Only a regular file counts: a FIFO would block, a directory is no screen file.
+    std::string reason;
+    if (std::FILE* file = open_regular_file(path, reason)) {
       std::fclose(file);
       return path;
     }
