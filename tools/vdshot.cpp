@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -17,6 +18,7 @@
 
 #include "platform/pc/emulator.h"
 #include "platform/pc/sauce.h"
+#include "platform/posix/files.h"
 #include "tools/screen_art.h"
 #include "tools/screen_picture.h"
 
@@ -110,6 +112,14 @@ void binary_cells(const std::vector<uint8_t>& data, size_t content_size, int wid
 // cell. Tells what its SAUCE record says. False with a message when it cannot.
 bool load_input(const std::string& path, std::vector<uint8_t>& dump) {
   std::vector<uint8_t> data;
+  // A FIFO or a device would block or never end: only a regular file is read.
+  std::string reason;
+  if (std::FILE* regular = open_regular_file(path, reason)) {
+    std::fclose(regular);
+  } else if (reason != std::strerror(ENOENT)) {
+    std::fprintf(stderr, "vdshot: cannot open %s: %s\n", path.c_str(), reason.c_str());
+    return false;
+  }
   if (!read_file_bytes(path, data)) {
     std::fprintf(stderr, "vdshot: cannot open %s\n", path.c_str());
     return false;
