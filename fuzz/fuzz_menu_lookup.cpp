@@ -75,7 +75,8 @@ int expected_lookup(const std::string* file, KeyCode key, uint16_t level, uint32
   const auto* bytes = reinterpret_cast<const uint8_t*>(file->data());
   for (size_t at = menu_header_size; at + menu_item_size <= file->size(); at += menu_item_size) {
     const uint8_t* item = bytes + at;
-    const uint16_t min = load_u16(item, menu_item_min_level), max = load_u16(item, menu_item_max_level);
+    const uint16_t min = load_u16(item, menu_item_min_level),
+                   max = load_u16(item, menu_item_max_level);
     const uint32_t required = load_u32(item, menu_item_required_flags);
     if (fold_case(item[menu_item_hotkey]) == fold_case(key) && level >= min &&
         (max == 0 || level <= max) && (flags & required) == required &&

@@ -17,7 +17,9 @@
 namespace {
 
 uint32_t fake_clock_value = 0;
-uint32_t fake_clock() { return fake_clock_value; }
+uint32_t fake_clock() {
+  return fake_clock_value;
+}
 
 // A directory of screen files: SHOW.ANS (written per input), AVATAR.AVT, a directory named
 // DIR.ANS beside DIR.ASC, and nothing at all for other names.
@@ -30,7 +32,10 @@ const std::string& work_dir() {
       std::fclose(f);
     }
     if (std::FILE* f = std::fopen((made + "AVATAR.AVT").c_str(), "wb")) {
-      std::fputs("\x0c\x16\x01\x1e" "Avatar\x16\x08\x19\x50\x19\x03", f);
+      std::fputs(
+          "\x0c\x16\x01\x1e"
+          "Avatar\x16\x08\x19\x50\x19\x03",
+          f);
       std::fclose(f);
     }
     return made;
@@ -103,8 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (was_on_screen && !on_screen(p)) std::abort();
         break;
       }
-      case 1: host.host_set_color(in.byte()); break;
-      case 2: host.host_goto(static_cast<int16_t>(1 + in.byte()), static_cast<int16_t>(1 + in.byte())); break;
+      case 1:
+        host.host_set_color(in.byte());
+        break;
+      case 2:
+        host.host_goto(static_cast<int16_t>(1 + in.byte()), static_cast<int16_t>(1 + in.byte()));
+        break;
       case 3:
         host.host_clear_screen();
         if (p.host_cursor_x != 1 || p.host_cursor_y != 1) std::abort();
@@ -117,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 5: {
-        const int16_t x = static_cast<int16_t>(1 + in.byte()), y = static_cast<int16_t>(1 + in.byte());
+        const int16_t x = static_cast<int16_t>(1 + in.byte()),
+                      y = static_cast<int16_t>(1 + in.byte());
         const bool hide = in.byte() & 1;
         host.host_place_cursor(x, y, hide);
         if (hide && x < screen_columns && y <= screen_rows) {
@@ -127,9 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         break;
       }
-      case 6: host.host_show_file(names[in.byte() % (sizeof names / sizeof names[0])]); break;
-      case 7: host.host_send_rip(in.text(in.byte() % 64).c_str()); break;
-      case 8: host.host_message(in.text(in.byte()).c_str()); break;
+      case 6:
+        host.host_show_file(names[in.byte() % (sizeof names / sizeof names[0])]);
+        break;
+      case 7:
+        host.host_send_rip(in.text(in.byte() % 64).c_str());
+        break;
+      case 8:
+        host.host_message(in.text(in.byte()).c_str());
+        break;
       case 9: {
         const uint8_t scan = in.byte();
         key_store(p.keys, scan, in.byte());
@@ -140,23 +156,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (k > 255 && !navigation_key(k)) std::abort();
         break;
       }
-      case 11: fake_clock_value += in.byte() * 8u; break;
-      case 12: host.host_release_slice(); break;
+      case 11:
+        fake_clock_value += in.byte() * 8u;
+        break;
+      case 12:
+        host.host_release_slice();
+        break;
       case 13: {
         const int running = host.host_keep_running();
         const uint32_t elapsed = fake_clock() - p.start_ticks;
         if (running != (elapsed >= static_cast<uint32_t>(p.tick_limit) ? 0 : 1)) std::abort();
         break;
       }
-      case 14: host.host_pass_key(static_cast<KeyCode>(in.byte() | (in.byte() << 8))); break;
-      case 15: host.host_log_off(); break;
-      case 16: host.host_menu_function(static_cast<int16_t>(in.byte() | (in.byte() << 8)),
-                                       in.text(in.byte()).c_str());
+      case 14:
+        host.host_pass_key(static_cast<KeyCode>(in.byte() | (in.byte() << 8)));
         break;
-      case 17: host.host_run_pex(in.text(in.byte()).c_str()); break;
-      case 18: host.host_force_emulation(in.byte() % 3); break;
-      case 19: host.host_log(in.text(in.byte()).c_str()); break;
-      case 20: host.host_userdoes(in.text(in.byte()).c_str()); break;
+      case 15:
+        host.host_log_off();
+        break;
+      case 16:
+        host.host_menu_function(static_cast<int16_t>(in.byte() | (in.byte() << 8)),
+                                in.text(in.byte()).c_str());
+        break;
+      case 17:
+        host.host_run_pex(in.text(in.byte()).c_str());
+        break;
+      case 18:
+        host.host_force_emulation(in.byte() % 3);
+        break;
+      case 19:
+        host.host_log(in.text(in.byte()).c_str());
+        break;
+      case 20:
+        host.host_userdoes(in.text(in.byte()).c_str());
+        break;
       case 21: {
         const std::string name = in.text(in.byte() % 16);
         const int max_length = in.byte();
@@ -167,7 +200,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!found && length != 0) std::abort();
         break;
       }
-      case 22: p.show_runtime_info = !p.show_runtime_info; break;
+      case 22:
+        p.show_runtime_info = !p.show_runtime_info;
+        break;
       case 23: {
         // The state-file lock of node 1, taken and given back.
         const int lock = host.host_lock_file((dir + "VNDLLOCK.1").c_str());

@@ -36,15 +36,16 @@ class FuzzHost : public NullHost {
   const char* host_system_dir() override { return dir.c_str(); }
 };
 
-const std::string& work_dir() { return fuzz_work_dir(); }
+const std::string& work_dir() {
+  return fuzz_work_dir();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   size_t length = (data[0] | (data[1] << 8)) % (size - 1);
-  const std::string script(reinterpret_cast<const char*>(data + 2),
-                           std::min(length, size - 2));
+  const std::string script(reinterpret_cast<const char*>(data + 2), std::min(length, size - 2));
   const std::string path = work_dir() + "F.VSC";
   if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(script.data(), 1, script.size(), f);
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine e(host);
   const char* args[] = {"VANDREL", "-AASC", path.c_str()};
   process_arguments(e, 3, args);
-  if (e.output_count != 0) std::abort();          // nothing left unsent
+  if (e.output_count != 0) std::abort();                                   // nothing left unsent
   if (!e.script.options.empty() || !e.script.tasks.empty()) std::abort();  // released
   if (host.ticks > tick_limit + 1) std::abort();  // the call ended at its limit
   return 0;

@@ -41,7 +41,7 @@ constexpr uint32_t user_option_flags = 608;  // 32-bit, the option_ bits below
 constexpr uint32_t user_total_time_used = 864;
 constexpr uint32_t user_expiration_date = 868;
 constexpr uint32_t user_first_login = 881;
-constexpr uint32_t user_kb_used_today = 884;  // 32-bit signed
+constexpr uint32_t user_kb_used_today = 884;                         // 32-bit signed
 constexpr uint32_t user_file_area = 896, user_message_area = 898;    // 16-bit
 constexpr uint32_t user_file_group = 937, user_message_group = 939;  // 16-bit
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-inline uint8_t load_u8(const uint8_t* record, size_t offset) { return record[offset]; }
+inline uint8_t load_u8(const uint8_t* record, size_t offset) {
+  return record[offset];
+}
 
 inline uint16_t load_u16(const uint8_t* record, size_t offset) {
   return static_cast<uint16_t>(record[offset] | (record[offset + 1] << 8));

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kMaxPasswordStars = 15;
 
-
 // The output buffer: characters past max_length are dropped, the terminator always fits.
 class Output {
  public:
@@ -62,13 +61,14 @@ const uint8_t* find_limits_entry(const VariableSources& s, uint16_t level) {
     const uint8_t* entry = s.limits + static_cast<size_t>(i) * limits_record_size;
     const uint16_t entry_level = load_u16(entry, limits_level);
     // Strictly greater: of equal levels the first entry stays.
-    if (entry_level <= level && (!best || entry_level > load_u16(best, limits_level)))
-      best = entry;
+    if (entry_level <= level && (!best || entry_level > load_u16(best, limits_level))) best = entry;
   }
   return best;
 }
 
-int call(const std::function<int()>& service) { return service ? service() : 0; }
+int call(const std::function<int()>& service) {
+  return service ? service() : 0;
+}
 
 // A variable: its name, how its text is made and the record offset (or flag mask) it reads.
 struct Variable {
@@ -98,9 +98,13 @@ void config_u16(const Context& c, uint32_t offset, Output& out) {
 void config_i16(const Context& c, uint32_t offset, Output& out) {
   out.format("%d", static_cast<int>(load_i16(c.config, offset)));
 }
-void signed16(int16_t value, Output& out) { out.format("%d", static_cast<int>(value)); }
+void signed16(int16_t value, Output& out) {
+  out.format("%d", static_cast<int>(value));
+}
 
-bool european(const Context& c) { return load_u16(c.config, config_european_dates) != 0; }
+bool european(const Context& c) {
+  return load_u16(c.config, config_european_dates) != 0;
+}
 
 void date(const Context& c, int day, int month, int year, Output& out) {
   if (month == 0) return out.text("--");
@@ -125,8 +129,8 @@ void limits_id_text(const Context& c, uint32_t, Output& out) {
   if (c.limits_entry) out.field(c.limits_entry, limits_record_size, limits_id, limits_id_length);
 }
 
-void area_name(const std::function<int(int16_t, uint8_t*)>& service, int16_t number,
-               size_t size, size_t name_offset, Output& out) {
+void area_name(const std::function<int(int16_t, uint8_t*)>& service, int16_t number, size_t size,
+               size_t name_offset, Output& out) {
   if (!service) return;
   uint8_t record[message_area_record_size] = {};
   if (service(number, record) != 0) out.field(record, size, name_offset);
@@ -167,20 +171,38 @@ void time_of_day(const Context& c, uint32_t, Output& out) {
   out.format("%02d:%02d", c.clock.tm_hour, c.clock.tm_min);
 }
 
-void baud(const Context& c, uint32_t, Output& out) { out.format("%ld", static_cast<long>(c.s.baud)); }
-void node(const Context& c, uint32_t, Output& out) { signed16(c.s.node_number, out); }
-void user_count(const Context& c, uint32_t, Output& out) { signed16(c.s.user_count, out); }
-void user_record(const Context& c, uint32_t, Output& out) { signed16(c.s.user_record_number, out); }
+void baud(const Context& c, uint32_t, Output& out) {
+  out.format("%ld", static_cast<long>(c.s.baud));
+}
+void node(const Context& c, uint32_t, Output& out) {
+  signed16(c.s.node_number, out);
+}
+void user_count(const Context& c, uint32_t, Output& out) {
+  signed16(c.s.user_count, out);
+}
+void user_record(const Context& c, uint32_t, Output& out) {
+  signed16(c.s.user_record_number, out);
+}
 void version(const Context& c, uint32_t, Output& out) {
   const unsigned value = c.s.host_version, high = value >> 8, low = value & 0xFF;
   if (high != 0) return out.format("%u.%02X", high, low);
   out.format("%u.%02u", value / 100, value % 100);
 }
-void current_menu(const Context& c, uint32_t, Output& out) { out.text(c.s.current_menu); }
-void first_name(const Context& c, uint32_t, Output& out) { out.text(c.s.first_name); }
-void previous_user(const Context& c, uint32_t, Output& out) { out.text(c.s.previous_user); }
-void start_dir(const Context& c, uint32_t, Output& out) { out.text(c.s.start_dir); }
-void system_dir(const Context& c, uint32_t, Output& out) { out.text(c.s.system_dir); }
+void current_menu(const Context& c, uint32_t, Output& out) {
+  out.text(c.s.current_menu);
+}
+void first_name(const Context& c, uint32_t, Output& out) {
+  out.text(c.s.first_name);
+}
+void previous_user(const Context& c, uint32_t, Output& out) {
+  out.text(c.s.previous_user);
+}
+void start_dir(const Context& c, uint32_t, Output& out) {
+  out.text(c.s.start_dir);
+}
+void system_dir(const Context& c, uint32_t, Output& out) {
+  out.text(c.s.system_dir);
+}
 
 // The services answer a DOS int, which is 16 bits wide.
 void file_area_count(const Context& c, uint32_t, Output& out) {
@@ -297,8 +319,8 @@ int expand_proboard_variable(const VariableSources& s, const char* name, char* o
   Output output(out, max_length);
   const uint8_t* user = record_or_zeros(s.user);
   const std::time_t now = s.now ? s.now() : std::time(nullptr);
-  Context c{s, user, record_or_zeros(s.config),
-            find_limits_entry(s, load_u16(user, user_level)), {}};
+  Context c{
+      s, user, record_or_zeros(s.config), find_limits_entry(s, load_u16(user, user_level)), {}};
   localtime_r(&now, &c.clock);
   if (!name) return 0;
   for (const Variable& v : kVariables) {
@@ -310,7 +332,9 @@ int expand_proboard_variable(const VariableSources& s, const char* name, char* o
   return 0;
 }
 
-int proboard_variable_count() { return kVariableCount; }
+int proboard_variable_count() {
+  return kVariableCount;
+}
 
 const char* proboard_variable_name(int index) {
   return index >= 0 && index < kVariableCount ? kVariables[index].name : nullptr;

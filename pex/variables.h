@@ -24,7 +24,7 @@ struct VariableSources {
   // message_area_count slot 195, time_left slot 141, time_online slot 142. The area services
   // fill the given record (266 bytes for a file area, 500 for a message area) and answer nonzero
   // when the area exists. A service left empty answers 0.
-  std::function<int(int16_t number, uint8_t* record)> file_area, message_area;
+  std::function<int(int16_t number, uint8_t*record)> file_area, message_area;
   std::function<int()> file_area_count, message_area_count, time_left, time_online;
   // The clock, read once per call; empty means std::time. Seen through localtime_r.
   std::function<std::time_t()> now;
@@ -33,8 +33,7 @@ struct VariableSources {
 // Expands the variable called name (any letter case) into out: answers 1 with its text cut to
 // max_length characters, or 0 with an empty text when name is no variable. out must hold
 // max_length + 1 bytes; nothing is written beyond them. A negative max_length counts as 0.
-int expand_proboard_variable(const VariableSources& s, const char* name, char* out,
-                             int max_length);
+int expand_proboard_variable(const VariableSources& s, const char* name, char* out, int max_length);
 
 // The number of variables (85), and the name of variable index (0-based, lookup order), or
 // nullptr outside 0 to count - 1.

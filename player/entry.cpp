@@ -98,16 +98,24 @@ int32_t parse_long(const char* s) {
 // The keystroke -K stores for one character.
 BiosKey stuffed_key(uint8_t c) {
   switch (c) {
-    case '<': return {scan_left, 0};
-    case '>': return {scan_right, 0};
-    case '^': return {scan_up, 0};
-    case 'v': return {scan_down, 0};
-    case '|': return {scan_enter, key_enter};
-    default: return {0, c};
+    case '<':
+      return {scan_left, 0};
+    case '>':
+      return {scan_right, 0};
+    case '^':
+      return {scan_up, 0};
+    case 'v':
+      return {scan_down, 0};
+    case '|':
+      return {scan_enter, key_enter};
+    default:
+      return {0, c};
   }
 }
 
-uint8_t upper_second(const char* a) { return a[0] ? fold_case(static_cast<uint8_t>(a[1])) : 0; }
+uint8_t upper_second(const char* a) {
+  return a[0] ? fold_case(static_cast<uint8_t>(a[1])) : 0;
+}
 
 // The directory part of the first argument handed on: up to its last backslash or slash, else
 // up to its last colon, else nothing.
@@ -142,7 +150,8 @@ void reset_screen(Player& p) {
 bool write_dump(const Player& p) {
   std::FILE* f = std::fopen("VDPLAY.SCR", "wb");
   if (!f) return true;
-  uint8_t cursor[2] = {static_cast<uint8_t>(p.host_cursor_x), static_cast<uint8_t>(p.host_cursor_y)};
+  uint8_t cursor[2] = {static_cast<uint8_t>(p.host_cursor_x),
+                       static_cast<uint8_t>(p.host_cursor_y)};
   bool ok = std::fwrite(p.screen.video_buffer, 1, sizeof p.screen.video_buffer, f) ==
             sizeof p.screen.video_buffer;
   ok = ok && std::fwrite(cursor, 1, sizeof cursor, f) == sizeof cursor;
@@ -202,8 +211,7 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
 
   const std::string full_dir = directory_of(list[1]);
   p.script_dir = full_dir.substr(0, player_script_dir_capacity);
-  const bool dir_cut =
-      full_dir.size() > player_script_dir_capacity && !std::getenv("VDPLAY_ANSI");
+  const bool dir_cut = full_dir.size() > player_script_dir_capacity && !std::getenv("VDPLAY_ANSI");
   if (attach_console) {
     console_open(p.console, STDIN_FILENO, STDOUT_FILENO);
     p.console_open = true;

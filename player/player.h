@@ -24,15 +24,15 @@ struct Engine;
 
 // Every player-wide value of one run.
 struct Player {
-  Screen screen;          // the console screen; dumped by unattended runs
-  TerminalState term;     // the screen-file interpreter, kept across files
-  KeyQueue keys;          // the keyboard buffer
-  Console console;        // the real terminal, when open_console has been called
+  Screen screen;       // the console screen; dumped by unattended runs
+  TerminalState term;  // the screen-file interpreter, kept across files
+  KeyQueue keys;       // the keyboard buffer
+  Console console;     // the real terminal, when open_console has been called
   bool console_open = false;
 
   int16_t host_cursor_x = 1;  // where the simulated host writes
   int16_t host_cursor_y = 1;
-  uint16_t host_color = 7;    // low byte used
+  uint16_t host_color = 7;         // low byte used
   bool show_runtime_info = false;  // -L
   int32_t tick_limit = 0;          // -T; 0 means no limit and prompts wait
   uint32_t start_ticks = 0;

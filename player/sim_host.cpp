@@ -21,16 +21,35 @@ struct DemoVariable {
 
 // The demonstration caller and system, searched in this order.
 constexpr DemoVariable demo_variables[] = {
-    {"BBSNAME", "My BBS"},     {"BBSLOCATION", "Somewhere, USA"}, {"SYSOPNAME", "The Sysop"},
-    {"NAME", "John Doe"},      {"HANDLE", "JD"},                  {"FIRSTNAME", "John"},
-    {"CITY", "Anytown"},       {"STATE", "TX"},                   {"COUNTRY", "USA"},
-    {"NODE", "1"},             {"LEVEL", "10"},                   {"TMLEFT", "60"},
-    {"TMLIMIT", "60"},         {"TMONLINE", "5"},                 {"BAUD", "38400"},
-    {"NUMCALLS", "42"},        {"LANGUAGE", "ENGLISH"},           {"CURMENU", "MAIN"},
-    {"VERSION", "2.30"},       {"ID", "USER"},                    {"SCREENLENGTH", "24"},
-    {"SCREENWIDTH", "80"},     {"NUMUSERS", "123"},               {"NUMNODES", "4"},
-    {"CURFILEAREA", "Uploads"}, {"CURMSGAREA", "General"},        {"CURFILEAREA#", "1"},
-    {"CURMSGAREA#", "1"},      {"PREVUSER", "Jane Doe"},
+    {"BBSNAME", "My BBS"},
+    {"BBSLOCATION", "Somewhere, USA"},
+    {"SYSOPNAME", "The Sysop"},
+    {"NAME", "John Doe"},
+    {"HANDLE", "JD"},
+    {"FIRSTNAME", "John"},
+    {"CITY", "Anytown"},
+    {"STATE", "TX"},
+    {"COUNTRY", "USA"},
+    {"NODE", "1"},
+    {"LEVEL", "10"},
+    {"TMLEFT", "60"},
+    {"TMLIMIT", "60"},
+    {"TMONLINE", "5"},
+    {"BAUD", "38400"},
+    {"NUMCALLS", "42"},
+    {"LANGUAGE", "ENGLISH"},
+    {"CURMENU", "MAIN"},
+    {"VERSION", "2.30"},
+    {"ID", "USER"},
+    {"SCREENLENGTH", "24"},
+    {"SCREENWIDTH", "80"},
+    {"NUMUSERS", "123"},
+    {"NUMNODES", "4"},
+    {"CURFILEAREA", "Uploads"},
+    {"CURMSGAREA", "General"},
+    {"CURFILEAREA#", "1"},
+    {"CURMSGAREA#", "1"},
+    {"PREVUSER", "Jane Doe"},
 };
 
 constexpr const char* screen_file_extensions[] = {".ANS", ".AVT", ".ASC"};
@@ -51,7 +70,9 @@ void copy_value(const char* value, char* out, int max_length) {
   out[n] = 0;
 }
 
-bool is_blank_cell(uint8_t c) { return c == 0 || c == 32 || c == 255; }
+bool is_blank_cell(uint8_t c) {
+  return c == 0 || c == 32 || c == 255;
+}
 
 }  // namespace
 
@@ -144,7 +165,9 @@ void PlayerHost::host_put_text(const char* text, int count) {
   screen_set_cursor(p_.screen, p_.host_cursor_x, p_.host_cursor_y);
 }
 
-void PlayerHost::host_set_color(uint8_t attribute) { p_.host_color = attribute; }
+void PlayerHost::host_set_color(uint8_t attribute) {
+  p_.host_color = attribute;
+}
 
 void PlayerHost::host_goto(int16_t x, int16_t y) {
   p_.host_cursor_x = x;
@@ -201,8 +224,8 @@ void PlayerHost::host_show_file(const char* name) {
     for (const std::string& file : looked_at) watcher_add(p_.watcher, file);
   }
   uint16_t color = p_.host_color;
-  if (!path.empty() && term_play_file(p_.screen, p_.term, path.c_str(), p_.host_cursor_x,
-                                      p_.host_cursor_y, color)) {
+  if (!path.empty() &&
+      term_play_file(p_.screen, p_.term, path.c_str(), p_.host_cursor_x, p_.host_cursor_y, color)) {
     p_.host_color = color;
     return;
   }
@@ -239,12 +262,16 @@ KeyCode PlayerHost::host_poll_key() {
     case scan_left:
     case scan_right:
     case scan_end:
-    case scan_down: return static_cast<KeyCode>(key.scan << 8);
-    default: return 0;  // an extended key the menu has no use for
+    case scan_down:
+      return static_cast<KeyCode>(key.scan << 8);
+    default:
+      return 0;  // an extended key the menu has no use for
   }
 }
 
-uint32_t PlayerHost::host_ticks() { return player_ticks(p_); }
+uint32_t PlayerHost::host_ticks() {
+  return player_ticks(p_);
+}
 
 void PlayerHost::host_release_slice() {
   if (p_.fast) {
@@ -270,39 +297,57 @@ void PlayerHost::host_pass_key(KeyCode key) {
     status_prompt(p_, format("Key #%u would go to ProBoard", static_cast<unsigned>(key)));
 }
 
-void PlayerHost::host_log_off() { status_prompt(p_, "The caller would be logged off"); }
+void PlayerHost::host_log_off() {
+  status_prompt(p_, "The caller would be logged off");
+}
 
 void PlayerHost::host_menu_function(int16_t number, const char* data) {
   const bool has_data = data[0] != 0;
-  status_prompt(p_, format("ProBoard function %d%s%s%s would run", number,
-                           has_data ? " \"" : "", data, has_data ? "\"" : ""));
+  status_prompt(p_, format("ProBoard function %d%s%s%s would run", number, has_data ? " \"" : "",
+                           data, has_data ? "\"" : ""));
 }
 
 void PlayerHost::host_run_pex(const char* name) {
   status_prompt(p_, format("PEX %s would run here", name));
 }
 
-int PlayerHost::host_clear_allowed() { return 1; }
+int PlayerHost::host_clear_allowed() {
+  return 1;
+}
 
-TerminalMode PlayerHost::host_terminal_mode() { return terminal_ansi; }
+TerminalMode PlayerHost::host_terminal_mode() {
+  return terminal_ansi;
+}
 
 void PlayerHost::host_force_emulation(int) {}
 
-int PlayerHost::host_key_allowed(KeyCode, bool) { return 1; }
+int PlayerHost::host_key_allowed(KeyCode, bool) {
+  return 1;
+}
 
-void PlayerHost::host_log(const char* text) { runtime_info(p_, text); }
+void PlayerHost::host_log(const char* text) {
+  runtime_info(p_, text);
+}
 
 void PlayerHost::host_userdoes(const char* text) {
   runtime_info(p_, format(" userdoes: %.60s", text));
 }
 
-const char* PlayerHost::host_system_dir() { return ""; }
+const char* PlayerHost::host_system_dir() {
+  return "";
+}
 
-int PlayerHost::host_node_number() { return 1; }
+int PlayerHost::host_node_number() {
+  return 1;
+}
 
-int PlayerHost::host_lock_file(const char* path) { return lock_file(path, lock_wait_ms); }
+int PlayerHost::host_lock_file(const char* path) {
+  return lock_file(path, lock_wait_ms);
+}
 
-void PlayerHost::host_unlock_file(int handle) { unlock_file(handle); }
+void PlayerHost::host_unlock_file(int handle) {
+  unlock_file(handle);
+}
 
 int PlayerHost::expand_variable(const char* name, char* out, int max_length) {
   out[0] = 0;
@@ -316,8 +361,7 @@ int PlayerHost::expand_variable(const char* name, char* out, int max_length) {
   } else if (names_equal(name, "TIME")) {
     std::snprintf(text, sizeof text, "%02d:%02d", local.tm_hour, local.tm_min);
   } else if (names_equal(name, "FULLTIME")) {
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
-                  local.tm_sec);
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
   } else {
     for (const DemoVariable& v : demo_variables) {
       if (names_equal(name, v.name)) {

@@ -71,7 +71,9 @@ const std::vector<CheckClass>& check_classes() {
       {"light-bar", "options whose light bar does not show"},
       {"colour", "texts that take the colour of whatever was drawn before them"},
       {"art", "texts drawn over the screen file's art"},
-      {"screen-file", "screen files that are missing, that scroll, or whose SAUCE says another width or iCE colours"},
+      {"screen-file",
+       "screen files that are missing, that scroll, or whose SAUCE says another width or iCE "
+       "colours"},
       {"task", "tasks that never pause"},
       {"setting", "script-wide switches that do nothing or cost much"},
       {"path", "script places the player cannot use"},

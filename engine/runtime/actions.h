@@ -8,10 +8,10 @@
 
 // The state of the task rotation for one call of menu_loop.
 struct TaskRotation {
-  size_t next_task = 0;   // the task drawn at the next turn
-  uint32_t shown_at = 0;  // tick count when the last task was drawn
-  uint32_t task_wait = 0; // ticks the last task stands
-  bool rotating = false;  // tasks still take turns
+  size_t next_task = 0;    // the task drawn at the next turn
+  uint32_t shown_at = 0;   // tick count when the last task was drawn
+  uint32_t task_wait = 0;  // ticks the last task stands
+  bool rotating = false;   // tasks still take turns
 };
 
 // What carrying out an option came to. A refused option leaves the menu running; the others

@@ -19,20 +19,34 @@ bool is_global_key(const Engine& e, KeyCode key) {
 
 int direction_of(const Engine& e, KeyCode key) {
   switch (key) {
-    case key_left: return direction_left;
-    case key_right: return direction_right;
-    case key_up: return direction_up;
-    case key_down: return direction_down;
-    default: break;
+    case key_left:
+      return direction_left;
+    case key_right:
+      return direction_right;
+    case key_up:
+      return direction_up;
+    case key_down:
+      return direction_down;
+    default:
+      break;
   }
   if (!e.script.settings.numeric) return no_direction;
   int d = no_direction;
   switch (key) {
-    case '4': d = direction_left; break;
-    case '6': d = direction_right; break;
-    case '8': d = direction_up; break;
-    case '2': d = direction_down; break;
-    default: return no_direction;
+    case '4':
+      d = direction_left;
+      break;
+    case '6':
+      d = direction_right;
+      break;
+    case '8':
+      d = direction_up;
+      break;
+    case '2':
+      d = direction_down;
+      break;
+    default:
+      return no_direction;
   }
   // A digit that is also a global key belongs to the global key.
   return is_global_key(e, key) ? no_direction : d;
@@ -42,10 +56,14 @@ int direction_of(const Engine& e, KeyCode key) {
 // menu go on.
 std::optional<MenuResult> after_option(OptionResult r) {
   switch (r) {
-    case OptionResult::refused: return std::nullopt;
-    case OptionResult::chosen: return result_chosen;
-    case OptionResult::restart: return result_restart;
-    case OptionResult::ended: return result_ended;
+    case OptionResult::refused:
+      return std::nullopt;
+    case OptionResult::chosen:
+      return result_chosen;
+    case OptionResult::restart:
+      return result_restart;
+    case OptionResult::ended:
+      return result_ended;
   }
   return std::nullopt;
 }
@@ -87,11 +105,19 @@ std::optional<MenuResult> dispatch_key(Engine& e, int& current, KeyCode key) {
   }
 
   switch (key) {
-    case key_home: move_highlight(e, current, 0); break;
-    case key_end: move_highlight(e, current, count - 1); break;
-    case key_space: move_highlight(e, current, (current + 1) % count); break;
-    case key_enter: return after_option(select_option(e, current));
-    default: break;
+    case key_home:
+      move_highlight(e, current, 0);
+      break;
+    case key_end:
+      move_highlight(e, current, count - 1);
+      break;
+    case key_space:
+      move_highlight(e, current, (current + 1) % count);
+      break;
+    case key_enter:
+      return after_option(select_option(e, current));
+    default:
+      break;
   }
   return std::nullopt;
 }

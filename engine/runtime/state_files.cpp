@@ -27,7 +27,9 @@ void chop_line_end(char* line) {
 }
 
 // A key with a line break would be read back as another entry.
-bool storable_key(const std::string& key) { return key.find_first_of("\r\n") == std::string::npos; }
+bool storable_key(const std::string& key) {
+  return key.find_first_of("\r\n") == std::string::npos;
+}
 
 fs::file_type type_of(const std::string& path, bool follow) {
   std::error_code ec;
@@ -79,11 +81,17 @@ void write_state_file(Engine& e, const std::string& state_path, const std::strin
 
 }  // namespace
 
-std::string state_file_name(Engine& e) { return node_file_name(e, "VNDLSTAT."); }
+std::string state_file_name(Engine& e) {
+  return node_file_name(e, "VNDLSTAT.");
+}
 
-std::string temp_state_file_name(Engine& e) { return node_file_name(e, "VNDLTMP."); }
+std::string temp_state_file_name(Engine& e) {
+  return node_file_name(e, "VNDLTMP.");
+}
 
-std::string state_lock_file_name(Engine& e) { return node_file_name(e, "VNDLLOCK."); }
+std::string state_lock_file_name(Engine& e) {
+  return node_file_name(e, "VNDLLOCK.");
+}
 
 int read_saved_option(Engine& e) {
   std::FILE* f = open_dos_file(state_file_name(e), "rb");

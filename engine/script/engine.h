@@ -19,14 +19,14 @@ struct Engine {
   Script script;
 
   // Start-up and script location.
-  uint8_t caller_gone = 0;      // the call is over; never cleared
-  KeyCode pending_key = 0;      // key handed to the host at the end
-  int16_t start_x = 1;          // cursor when the engine started (STARTX)
-  int16_t start_y = 1;          // (STARTY)
-  std::string ascii_screen;     // -A, at most 19 characters
-  std::string rip_screen;       // -R, at most 19 characters
-  std::string script_name;      // file name of the current script, at most 19 characters
-  std::string script_path;      // full path of the current script, at most 127 characters
+  uint8_t caller_gone = 0;   // the call is over; never cleared
+  KeyCode pending_key = 0;   // key handed to the host at the end
+  int16_t start_x = 1;       // cursor when the engine started (STARTX)
+  int16_t start_y = 1;       // (STARTY)
+  std::string ascii_screen;  // -A, at most 19 characters
+  std::string rip_screen;    // -R, at most 19 characters
+  std::string script_name;   // file name of the current script, at most 19 characters
+  std::string script_path;   // full path of the current script, at most 127 characters
 
   // Character output.
   static constexpr int output_capacity = 256;

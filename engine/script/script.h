@@ -12,15 +12,15 @@ struct Engine;
 
 // One selectable option, made by "menu". Every field starts zero or absent.
 struct MenuOption {
-  std::string text;                  // display text with inline codes; never absent
-  OptionalText help;                 // drawn while the option is highlighted
-  KeyCode hotkey = 0;                // chooses the option directly
-  KeyCode return_key = 0;            // handed to the host; also the permission key
-  int16_t function = 0;              // host menu function, 0 none
-  OptionalText function_data;        // data for that function
-  uint8_t restart = 0;               // draw the menu again after the choice
-  int16_t goto_option[4] = {};       // 1-based link per Direction, 0 default movement
-  KeyCode direction_key[4] = {};     // key handed to the host per Direction, 0 none
+  std::string text;               // display text with inline codes; never absent
+  OptionalText help;              // drawn while the option is highlighted
+  KeyCode hotkey = 0;             // chooses the option directly
+  KeyCode return_key = 0;         // handed to the host; also the permission key
+  int16_t function = 0;           // host menu function, 0 none
+  OptionalText function_data;     // data for that function
+  uint8_t restart = 0;            // draw the menu again after the choice
+  int16_t goto_option[4] = {};    // 1-based link per Direction, 0 default movement
+  KeyCode direction_key[4] = {};  // key handed to the host per Direction, 0 none
 };
 
 // One timed text, made by "task".

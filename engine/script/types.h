@@ -7,7 +7,12 @@
 #include "host/types.h"
 
 // Index order of every per-direction array.
-enum Direction : int { direction_left = 0, direction_right = 1, direction_up = 2, direction_down = 3 };
+enum Direction : int {
+  direction_left = 0,
+  direction_right = 1,
+  direction_up = 2,
+  direction_down = 3
+};
 
 // An owned code page 437 text that may be absent; absent and empty are different states.
 using OptionalText = std::optional<std::string>;

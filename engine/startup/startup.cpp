@@ -10,7 +10,9 @@ namespace {
 
 constexpr size_t screen_name_capacity = 19;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The part of s after its last backslash or slash (the whole of s without one).
 size_t file_name_start(const std::string& s) {

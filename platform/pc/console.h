@@ -38,10 +38,10 @@ struct Console {
   int wake_fd = -1;          // another descriptor whose input ends a wait early, or -1
   bool input_held = false;   // input left waiting while the queue is full
   KeyDecoder decoder;
-  int64_t last_byte_ms = 0;  // when the decoder last got a byte, for the lone-Escape wait
+  int64_t last_byte_ms = 0;    // when the decoder last got a byte, for the lone-Escape wait
   int64_t last_update_ms = 0;  // when the screen was last shown
   Presenter presenter;
-  std::string output;  // bytes of one update, written at once
+  std::string output;         // bytes of one update, written at once
   bool window_known = false;  // the window's size has been read since the last change
   bool window_small = false;  // the window is below 80x25: the notice stands instead of the screen
 };

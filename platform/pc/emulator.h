@@ -38,7 +38,9 @@ struct TerminalState {
 extern const uint8_t ansi_to_pc_color[8];
 // ANSI colour number of a PC colour (its low three bits). The table swaps red with blue and cyan
 // with brown, so it is its own inverse.
-inline uint8_t pc_to_ansi_color(int pc_color) { return ansi_to_pc_color[pc_color & 7]; }
+inline uint8_t pc_to_ansi_color(int pc_color) {
+  return ansi_to_pc_color[pc_color & 7];
+}
 
 // Draws character at the interpreter cursor in its attribute and advances; past column 80 the
 // cursor goes to column 1 of the next row, and past row 25 the screen scrolls up.

@@ -170,7 +170,8 @@ bool parse_menu_description(const std::string& text, std::vector<MenuItemSecurit
 std::string menu_file_bytes(const std::vector<MenuItemSecurity>& items) {
   std::string bytes(menu_header_size + items.size() * menu_item_size, '\0');
   for (size_t i = 0; i < items.size(); ++i) {
-    uint8_t* item = reinterpret_cast<uint8_t*>(bytes.data()) + menu_header_size + i * menu_item_size;
+    uint8_t* item =
+        reinterpret_cast<uint8_t*>(bytes.data()) + menu_header_size + i * menu_item_size;
     item[menu_item_hotkey] = items[i].hotkey;
     store_u16(item, menu_item_min_level, items[i].min_level);
     store_u16(item, menu_item_max_level, items[i].max_level);

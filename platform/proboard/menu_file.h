@@ -42,4 +42,3 @@ std::string menu_file_bytes(const std::vector<MenuItemSecurity>& items);
 // zero but for the directory at offset 48. Answers "" when menu_dir is longer than 60
 // characters, the most the module reads.
 std::string language_file_bytes(const std::string& menu_dir);
-

@@ -195,7 +195,8 @@ constexpr Field fields[] = {
     {"PVTDIR", nullptr, Kind::text, Place::config, config_private_dir, config_dir_size},
     {"PEXDIR", nullptr, Kind::text, Place::config, config_pex_dir, config_dir_size},
     {"BBSNAME", nullptr, Kind::text, Place::config, config_bbs_name, config_bbs_name_size},
-    {"BBSLOCATION", nullptr, Kind::text, Place::config, config_bbs_location, config_bbs_location_size},
+    {"BBSLOCATION", nullptr, Kind::text, Place::config, config_bbs_location,
+     config_bbs_location_size},
     {"BBSPHONE", nullptr, Kind::text, Place::config, config_bbs_phone, config_bbs_phone_size},
     // The host-data block.
     {"USERREC", nullptr, Kind::i16, Place::host, host_data_user_record_number, 0},
@@ -491,7 +492,8 @@ bool profile_apply(Profile& p, const std::string& text, std::string& error) {
     const std::string key = trim(content.substr(0, equals));
     std::string value = trim(content.substr(equals + 1));
     if (!value.empty() && value.front() == '"') {
-      if (value.size() < 2 || value.back() != '"') return fail("a quoted value needs its closing \"");
+      if (value.size() < 2 || value.back() != '"')
+        return fail("a quoted value needs its closing \"");
       value = value.substr(1, value.size() - 2);
     }
 

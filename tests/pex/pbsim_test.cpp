@@ -191,7 +191,8 @@ TEST_F(PbsimTest, BadInputGetsOneMessageAndAnExitCode) {
        "65535)\n"},
       {"-p nosuch.txt '" + module + "' MAIN", 2,
        "pbsim: cannot read profile nosuch.txt: No such file or directory\n"},
-      {"-p profiles '" + module + "' MAIN", 2, "pbsim: cannot read profile profiles: is a directory\n"},
+      {"-p profiles '" + module + "' MAIN", 2,
+       "pbsim: cannot read profile profiles: is a directory\n"},
       {"-p fifo.txt '" + module + "' MAIN", 2,
        "pbsim: cannot read profile fifo.txt: is not a regular file\n"},
       {"-p /dev/zero '" + module + "' MAIN", 2,
@@ -213,9 +214,9 @@ TEST_F(PbsimTest, BadInputGetsOneMessageAndAnExitCode) {
 TEST_F(PbsimTest, HelpNamesEveryOption) {
   const Result r = run("--help");
   EXPECT_EQ(r.exit_code, 0);
-  for (const char* option : {"--profile", "--show-profile", "--keys", "--local-keys", "--ticks",
-                             "--hangup", "--log", "--transcript", "--dump", "--listen", "--nodes",
-                             "--profile-dir", "--help"})
+  for (const char* option :
+       {"--profile", "--show-profile", "--keys", "--local-keys", "--ticks", "--hangup", "--log",
+        "--transcript", "--dump", "--listen", "--nodes", "--profile-dir", "--help"})
     EXPECT_TRUE(contains(r.out, option)) << option;
 }
 
@@ -232,9 +233,9 @@ TEST_F(PbsimTest, TheBuiltInProfileReadsBackAsAProfile) {
 TEST_F(PbsimTest, EndlessCallerInputEndsWithTheTime) {
   for (const char* source : {"cat /dev/zero", "yes"}) {
     const auto start = std::chrono::steady_clock::now();
-    const CommandRun r = run_command("cd '" + dir.path() + "' && " + source +
-                                     " 2>/dev/null | timeout 20 '" + pbsim + "' -t 20 '" + module +
-                                     "' MAIN >/dev/null 2>&1");
+    const CommandRun r =
+        run_command("cd '" + dir.path() + "' && " + source + " 2>/dev/null | timeout 20 '" + pbsim +
+                    "' -t 20 '" + module + "' MAIN >/dev/null 2>&1");
     EXPECT_EQ(r.exit_code, 0) << source;
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0)
         << source;
@@ -246,11 +247,12 @@ TEST_F(PbsimTest, FullDiskGivesExitCodeSixAndNoCutFiles) {
   const std::string disk = dir.path() + "/disk";
   FullDisk full(disk);
   if (!full.skipped().empty()) GTEST_SKIP() << full.skipped();
-  const Result r = run("-k '\\r' -l disk/LOG -o disk/transcript.bin -d disk/screen.scr '" + module +
-                       "' MAIN");
+  const Result r =
+      run("-k '\\r' -l disk/LOG -o disk/transcript.bin -d disk/screen.scr '" + module + "' MAIN");
   EXPECT_EQ(r.exit_code, 6) << r.err;
-  EXPECT_TRUE(contains(r.err, "pbsim: cannot write the transcript disk/transcript.bin: No space "
-                              "left on device (removed)\n"))
+  EXPECT_TRUE(contains(r.err,
+                       "pbsim: cannot write the transcript disk/transcript.bin: No space "
+                       "left on device (removed)\n"))
       << r.err;
   EXPECT_TRUE(contains(r.err, "pbsim: cannot write the screen dump disk/screen.scr")) << r.err;
   EXPECT_TRUE(contains(r.err, "pbsim: cannot write the log disk/LOG")) << r.err;

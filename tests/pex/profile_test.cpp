@@ -59,7 +59,7 @@ TEST(ProfileTest, FieldsOfEveryKind) {
   EXPECT_EQ(load_u8(p.user, 497), 4);
   EXPECT_EQ(load_u8(p.user, 498), 7);
   EXPECT_EQ(load_u8(p.user, 499), 95);
-  EXPECT_EQ(load_u8(p.user, 869), 0);  // the empty date's month
+  EXPECT_EQ(load_u8(p.user, 869), 0);   // the empty date's month
   EXPECT_EQ(load_u8(p.user, 881), 29);  // 2000 was a leap year
   EXPECT_EQ(load_u8(p.user, 595), 9);
   EXPECT_EQ(load_u8(p.user, 596), 5);

@@ -17,7 +17,9 @@
 namespace {
 
 uint32_t stopped_clock_value = 0;
-uint32_t stopped_clock() { return stopped_clock_value; }
+uint32_t stopped_clock() {
+  return stopped_clock_value;
+}
 
 class PlayerHostTest : public ::testing::Test {
  protected:
@@ -33,7 +35,8 @@ class PlayerHostTest : public ::testing::Test {
   // Row y as text, trailing spaces cut.
   std::string row(int y) const {
     std::string s;
-    for (int x = 1; x <= 80; ++x) s += static_cast<char>(p.screen.video_buffer[screen_offset(x, y)]);
+    for (int x = 1; x <= 80; ++x)
+      s += static_cast<char>(p.screen.video_buffer[screen_offset(x, y)]);
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
   uint8_t attribute(int x, int y) const { return p.screen.video_buffer[screen_offset(x, y) + 1]; }
@@ -138,7 +141,7 @@ TEST_F(PlayerHostTest, Variables) {
     int known;
     const char* value;
   } cases[] = {{"bbsname", 1, "My BBS"}, {"CURFILEAREA#", 1, "1"}, {"PrevUser", 1, "Jane Doe"},
-               {"FLAG3", 1, "+"},        {"flagA", 1, "+"},      {"Flag3", 0, ""},
+               {"FLAG3", 1, "+"},        {"flagA", 1, "+"},        {"Flag3", 0, ""},
                {"NOSUCH", 0, ""}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.known, host.expand_variable(c.name, out, 255)) << c.name;
@@ -182,7 +185,9 @@ TEST_F(PlayerHostTest, TickLimitComparesUnsigned) {
 
 TEST_F(PlayerHostTest, ScreenFilesFromTheScriptDirectoryOrVdplayAnsi) {
   TempDir script_dir, art_dir;
-  script_dir.write("MENU.AVT", "\x16\x01\x1e" "avatar");  // ^V^A attribute 0x1E
+  script_dir.write("MENU.AVT",
+                   "\x16\x01\x1e"
+                   "avatar");  // ^V^A attribute 0x1E
   art_dir.write("menu.asc", "plain");
   art_dir.write("MENU.ANS", "\x1b[0;1;33mansi");
   p.script_dir = script_dir.path() + "/";

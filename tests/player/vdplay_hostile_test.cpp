@@ -128,7 +128,9 @@ TEST_F(HostileTest, FifosDevicesAndDirectoriesAreNotReadAsFiles) {
   dir.write("MAIN.VSC", "show \"MAIN\"\nmenu \"%1,5%x\"\n");
   const CommandRun r = sh("timeout 10 " + play("-T5 MAIN"));
   EXPECT_EQ(0, r.exit_code) << r.out;
-  EXPECT_EQ(0u, dir.read("VDPLAY.SCR").find("d\x07r\x07" "a\x07w\x07n\x07"));
+  EXPECT_EQ(0u, dir.read("VDPLAY.SCR")
+                    .find("d\x07r\x07"
+                          "a\x07w\x07n\x07"));
 }
 
 // A dump cut short by a full disk is removed and reported, with exit code 2.

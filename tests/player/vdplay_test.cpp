@@ -89,7 +89,9 @@ TEST_F(VdplayTest, ScreenFilesInAnsiAndAvatarThroughBothSearchPaths) {
   std::filesystem::create_directories(dir.path() + "/art");
   dir.write("menus/MAIN.VSC", "show \"screen\"\nmenu \"%1,3%X\"\n");
   dir.write("menus/SCREEN.ANS", "\x1b[2J\x1b[1;44;33mANSI file\x1b[0m");
-  dir.write("art/SCREEN.AVT", "\x0c\x16\x01\x1e" "Avatar file\x16\x08\x03\x05@");
+  dir.write("art/SCREEN.AVT",
+            "\x0c\x16\x01\x1e"
+            "Avatar file\x16\x08\x03\x05@");
   run("-T5 menus/main");
   Dump d = dump();
   EXPECT_EQ("ANSI file", d.row(1));

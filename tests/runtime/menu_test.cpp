@@ -23,17 +23,17 @@ class MenuTest : public ::testing::Test {
   MenuTest() { host.end_when_keys_run_out = true; }
 
   // Runs script text as MAIN.VSC and answers run_script's result.
-  int run(const std::string& script) {
-    return run_script(e, dir.write("MAIN.VSC", script));
-  }
+  int run(const std::string& script) { return run_script(e, dir.write("MAIN.VSC", script)); }
 
   // The calls after the last one that starts with marker (e.g. the key that started a step),
   // leaving out key polls.
   Calls after(const std::string& marker) const {
     Calls out;
     for (const auto& c : host.calls) {
-      if (c == marker) out.clear();
-      else if (c.rfind("key ", 0) != 0) out.push_back(c);
+      if (c == marker)
+        out.clear();
+      else if (c.rfind("key ", 0) != 0)
+        out.push_back(c);
     }
     return out;
   }
@@ -56,10 +56,10 @@ TEST_F(MenuTest, OpeningDrawsScreenPrintStartOptionsHighlightHelpThenParks) {
   EXPECT_EQ(result_ended, run(std::string("show \"MAINSCR.ANS\"\n"
                                           "printstart \"Hi*\"\n") +
                               two_options));
-  const Calls expected = {"terminal_mode",  "show_file MAINSCR",  "get_cursor",
-                          "put_text \"Hi\"", "set_color 7",        "goto 10,6",
-                          "put_text \"Beta\"", "set_color 112",    "goto 10,5",
-                          "put_text \"Alpha\"", "goto 1,24",       "put_text \"Help A\"",
+  const Calls expected = {"terminal_mode",        "show_file MAINSCR", "get_cursor",
+                          "put_text \"Hi\"",      "set_color 7",       "goto 10,6",
+                          "put_text \"Beta\"",    "set_color 112",     "goto 10,5",
+                          "put_text \"Alpha\"",   "goto 1,24",         "put_text \"Help A\"",
                           "place_cursor 5,4 hide"};
   EXPECT_EQ(expected, host.calls);
 }
@@ -67,10 +67,10 @@ TEST_F(MenuTest, OpeningDrawsScreenPrintStartOptionsHighlightHelpThenParks) {
 TEST_F(MenuTest, NoFreshDrawsOnlyTheCurrentOptionAndTheFirstMoveDrawsTheOldOne) {
   host.queue_key(key_down);
   run(std::string("nofresh\n") + two_options);
-  EXPECT_EQ(Calls({"terminal_mode", "set_color 112", "goto 10,5", "put_text \"Alpha\"",
-                   "goto 1,24", "put_text \"Help A\"", "set_color 7", "goto 10,5",
-                   "put_text \"Alpha\"", "set_color 112", "goto 10,6", "put_text \"Beta\"",
-                   "goto 1,24", "put_text \"Help B\""}),
+  EXPECT_EQ(Calls({"terminal_mode", "set_color 112", "goto 10,5", "put_text \"Alpha\"", "goto 1,24",
+                   "put_text \"Help A\"", "set_color 7", "goto 10,5", "put_text \"Alpha\"",
+                   "set_color 112", "goto 10,6", "put_text \"Beta\"", "goto 1,24",
+                   "put_text \"Help B\""}),
             after("none"));
 }
 
@@ -79,15 +79,18 @@ TEST_F(MenuTest, MovesRedrawTwoOptionsAndMovingToTheCurrentOneDrawsNothing) {
   host.queue_key(key_home);  // already current
   host.queue_key(key_end);
   run(two_options);
-  EXPECT_EQ(Calls({"set_color 7", "goto 10,5", "put_text \"Alpha\"", "set_color 112",
-                   "goto 10,6", "put_text \"Beta\"", "goto 1,24", "put_text \"Help B\""}),
+  EXPECT_EQ(Calls({"set_color 7", "goto 10,5", "put_text \"Alpha\"", "set_color 112", "goto 10,6",
+                   "put_text \"Beta\"", "goto 1,24", "put_text \"Help B\""}),
             after("key 20224"));
   Calls between;
   bool in = false;
   for (const auto& c : host.calls) {
-    if (c == "key 18432") in = true;
-    else if (c == "key 20224") break;
-    else if (in && c != "key 18176") between.push_back(c);
+    if (c == "key 18432")
+      in = true;
+    else if (c == "key 20224")
+      break;
+    else if (in && c != "key 18176")
+      between.push_back(c);
   }
   EXPECT_TRUE(between.empty()) << between.front();
 }
@@ -137,16 +140,20 @@ TEST_P(DispatchTest, Road) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, DispatchTest,
     ::testing::Values(
-        DispatchCase{"hotkey in either case", "", {'A'}, result_chosen, 'A',
-                     {"key_allowed 65 global", "log Vandrel: option 1 selected"}},
-        DispatchCase{"refused option keeps the bar",
+        DispatchCase{"hotkey in either case",
                      "",
-                     {'b', 13},
-                     result_ended,
-                     0,
-                     {"key_allowed 66 global", "log Vandrel: option 2 not allowed for this user",
-                      "key 13", "key_allowed 66 global",
-                      "log Vandrel: option 2 not allowed for this user"}},
+                     {'A'},
+                     result_chosen,
+                     'A',
+                     {"key_allowed 65 global", "log Vandrel: option 1 selected"}},
+        DispatchCase{
+            "refused option keeps the bar",
+            "",
+            {'b', 13},
+            result_ended,
+            0,
+            {"key_allowed 66 global", "log Vandrel: option 2 not allowed for this user", "key 13",
+             "key_allowed 66 global", "log Vandrel: option 2 not allowed for this user"}},
         DispatchCase{"hotkey on an extended code takes Up away",
                      "menu \"Gamma\"\nhotkey #18432\n",
                      {key_up},
@@ -165,13 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                      result_chosen,
                      13,
                      {"key_allowed 13 global", "log Vandrel: global key 71"}},
-        DispatchCase{"refused global Enter falls through to select the option",
-                     "globalkey #13,X\n",
-                     {13},
-                     result_chosen,
-                     'A',
-                     {"key_allowed 88 global", "key_allowed 65 global",
-                      "log Vandrel: option 1 selected"}},
+        DispatchCase{
+            "refused global Enter falls through to select the option",
+            "globalkey #13,X\n",
+            {13},
+            result_chosen,
+            'A',
+            {"key_allowed 88 global", "key_allowed 65 global", "log Vandrel: option 1 selected"}},
         DispatchCase{"numeric digit moves down",
                      "numeric\n",
                      {'2', 13},
@@ -202,7 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                      result_chosen,
                      'A',
                      {"log Vandrel: option 1 selected"}},
-        DispatchCase{"line feed is ignored", "", {10, 13}, result_chosen, 'A',
+        DispatchCase{"line feed is ignored",
+                     "",
+                     {10, 13},
+                     result_chosen,
+                     'A',
                      {"log Vandrel: option 1 selected"}},
         DispatchCase{"nocheck lets a refused key through",
                      "nocheck\n",
@@ -210,8 +221,12 @@ INSTANTIATE_TEST_SUITE_P(
                      result_chosen,
                      'B',
                      {"log Vandrel: option 2 selected"}},
-        DispatchCase{"noglobalcheck asks without the global flag", "noglobalcheck\n", {'a'},
-                     result_chosen, 'A', {"key_allowed 65"}},
+        DispatchCase{"noglobalcheck asks without the global flag",
+                     "noglobalcheck\n",
+                     {'a'},
+                     result_chosen,
+                     'A',
+                     {"key_allowed 65"}},
         DispatchCase{"function then key",
                      "menu \"Gamma\"\nhotkey c\nfunction 7,data\nreturnkey #13\n",
                      {'c', 'z'},
@@ -229,10 +244,10 @@ TEST_F(MenuTest, RestartRedrawsTheMenuWithTheSameOptionAndTheFirstTaskAgain) {
   host.queue_key(key_down);
   host.queue_key(13);
   host.queue_key('q');
-  const int r = run(
-      "task \"T1\"\nwait 100\ntask \"T2\"\n"
-      "menu \"%1,1%A\"\nmenu \"%1,2%B\"\nrestart\nfunction 3\n"
-      "globalkey q\n");
+  const int r =
+      run("task \"T1\"\nwait 100\ntask \"T2\"\n"
+          "menu \"%1,1%A\"\nmenu \"%1,2%B\"\nrestart\nfunction 3\n"
+          "globalkey q\n");
   EXPECT_EQ(result_chosen, r);
   EXPECT_EQ('q', e.pending_key);
   EXPECT_EQ(Calls({"menu_function 3 \"\"", "goto 1,1", "put_text \"A\"", "goto 1,2",

@@ -25,12 +25,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -168,8 +172,8 @@ TEST_F(RunTest, ArgumentWalkRunsScriptsUntilAChoiceWithOptionsHoldingForLaterScr
   host.terminal_mode = terminal_plain;
   const char* args1[] = {"VANDREL", "-AWELCOME.ASC", "MAIN", "-aOTHER", "-X", "MAIN"};
   process_arguments(e, 6, args1);
-  EXPECT_EQ(Calls({"where", "get_cursor", "terminal_mode", "show_file WELCOME.ASC",
-                   "terminal_mode", "show_file OTHER"}),
+  EXPECT_EQ(Calls({"where", "get_cursor", "terminal_mode", "show_file WELCOME.ASC", "terminal_mode",
+                   "show_file OTHER"}),
             actions());
 
   host.calls.clear();

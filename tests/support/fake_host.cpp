@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string quoted(const char* text, size_t count) { return "\"" + std::string(text, count) + "\""; }
+std::string quoted(const char* text, size_t count) {
+  return "\"" + std::string(text, count) + "\"";
+}
 
 std::string upper(const std::string& s) {
   std::string u = s;
@@ -82,9 +84,13 @@ void FakeHost::host_show_file(const char* name) {
   if (on_action) on_action(calls.back());
 }
 
-void FakeHost::host_send_rip(const char* name) { calls.push_back(std::string("send_rip ") + name); }
+void FakeHost::host_send_rip(const char* name) {
+  calls.push_back(std::string("send_rip ") + name);
+}
 
-void FakeHost::host_message(const char* text) { calls.push_back(std::string("message ") + text); }
+void FakeHost::host_message(const char* text) {
+  calls.push_back(std::string("message ") + text);
+}
 
 KeyCode FakeHost::host_poll_key() {
   ++polls;
@@ -95,7 +101,9 @@ KeyCode FakeHost::host_poll_key() {
   return k;
 }
 
-uint32_t FakeHost::host_ticks() { return ticks; }
+uint32_t FakeHost::host_ticks() {
+  return ticks;
+}
 
 void FakeHost::host_release_slice() {
   ++slices_released;
@@ -109,9 +117,13 @@ int FakeHost::host_keep_running() {
   return 1;
 }
 
-void FakeHost::host_pass_key(KeyCode key) { calls.push_back("pass_key " + std::to_string(key)); }
+void FakeHost::host_pass_key(KeyCode key) {
+  calls.push_back("pass_key " + std::to_string(key));
+}
 
-void FakeHost::host_log_off() { calls.push_back("log_off"); }
+void FakeHost::host_log_off() {
+  calls.push_back("log_off");
+}
 
 void FakeHost::host_menu_function(int16_t number, const char* data) {
   calls.push_back("menu_function " + std::to_string(number) + " " + quoted(data, strlen(data)));
@@ -123,7 +135,9 @@ void FakeHost::host_run_pex(const char* name) {
   if (on_action) on_action(calls.back());
 }
 
-int FakeHost::host_clear_allowed() { return clear_allowed; }
+int FakeHost::host_clear_allowed() {
+  return clear_allowed;
+}
 
 TerminalMode FakeHost::host_terminal_mode() {
   calls.push_back("terminal_mode");
@@ -139,13 +153,21 @@ int FakeHost::host_key_allowed(KeyCode key, bool check_global) {
   return key_allowed_answer ? key_allowed_answer(key, check_global) : 1;
 }
 
-void FakeHost::host_log(const char* text) { calls.push_back(std::string("log ") + text); }
+void FakeHost::host_log(const char* text) {
+  calls.push_back(std::string("log ") + text);
+}
 
-void FakeHost::host_userdoes(const char* text) { calls.push_back(std::string("userdoes ") + text); }
+void FakeHost::host_userdoes(const char* text) {
+  calls.push_back(std::string("userdoes ") + text);
+}
 
-const char* FakeHost::host_system_dir() { return system_dir.c_str(); }
+const char* FakeHost::host_system_dir() {
+  return system_dir.c_str();
+}
 
-int FakeHost::host_node_number() { return node_number; }
+int FakeHost::host_node_number() {
+  return node_number;
+}
 
 int FakeHost::host_lock_file(const char* path) {
   calls.push_back(std::string("lock_file ") + path);

@@ -46,7 +46,7 @@ class FakeHost : public HostServices {
   std::function<int(KeyCode, bool)> key_allowed_answer;  // default: 1
   std::string system_dir;
   int node_number = 1;
-  int lock_answer = 1;  // what lock_file answers; -1: no lock can be had
+  int lock_answer = 1;                           // what lock_file answers; -1: no lock can be had
   std::map<std::string, std::string> variables;  // names compare without regard to case
   // Called after show_file / run_pex / menu_function so a test can move the cursor or end
   // the call from inside a host action.

@@ -9,10 +9,10 @@
 
 class NullHost : public HostServices {
  public:
-  long calls = 0;          // every host call
-  long characters = 0;     // characters passed to host_put_text
-  uint32_t ticks = 0;      // moves by one at every released slice
-  KeyCode next_key = 0;    // answered (once) by the next poll
+  long calls = 0;        // every host call
+  long characters = 0;   // characters passed to host_put_text
+  uint32_t ticks = 0;    // moves by one at every released slice
+  KeyCode next_key = 0;  // answered (once) by the next poll
   bool keep_running = true;
 
   void host_put_text(const char*, int count) override { ++calls, characters += count; }

@@ -35,9 +35,7 @@ class TempDir {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  bool exists(const std::string& name) const {
-    return std::filesystem::exists(path_ + "/" + name);
-  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(path_ + "/" + name); }
 
  private:
   std::string path_;

@@ -352,7 +352,8 @@ TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
   dir.write("PLAIN", TWO_OPTIONS);  // a file of exactly the name given is taken as it is
   CommandRun r = run_vsccheck("'" + dir.path() + "/MAIN'");
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ(dir.path() + "/MAIN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
+  EXPECT_EQ(dir.path() +
+                "/MAIN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
             r.out);
   r = run_vsccheck("'" + dir.path() + "/PLAIN'");
   EXPECT_EQ(0, r.exit_code) << r.out;
