@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the suite, the playground in headless chromium, the suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+# Checks the formatting of the C++ files, then builds and runs every test: the suite, the
+# playground in headless chromium, the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short run of every fuzz target.
 #   FUZZ_SECONDS=N  seconds per fuzz target (default 30; 0 skips the fuzz run)
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
 jobs=$(nproc)
+
+echo "== formatting (.clang-format)"
+bash scripts/check-format.sh
 
 echo "== build and test (build/)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
