@@ -13,9 +13,6 @@ constexpr uint8_t space = 32;
 constexpr uint8_t avatar_repeat = 25;
 constexpr uint8_t end_of_file = 26;
 
-// ANSI colour number of each PC colour.
-constexpr uint8_t pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 std::string sgr(const std::vector<std::string>& parameters) {
   std::string s = "\x1b[";
   for (size_t i = 0; i < parameters.size(); ++i) s += (i ? ";" : "") + parameters[i];
@@ -29,9 +26,9 @@ std::string attribute_change(uint8_t from, uint8_t to) {
   const auto colours = [](std::vector<std::string>& p, uint8_t from_fg, uint8_t from_bg,
                           uint8_t to_attribute) {
     if ((to_attribute & 7) != from_fg)
-      p.push_back(std::to_string(30 + pc_to_ansi[to_attribute & 7]));
+      p.push_back(std::to_string(30 + pc_to_ansi_color(to_attribute)));
     if (((to_attribute >> 4) & 7) != from_bg)
-      p.push_back(std::to_string(40 + pc_to_ansi[(to_attribute >> 4) & 7]));
+      p.push_back(std::to_string(40 + pc_to_ansi_color(to_attribute >> 4)));
   };
   std::vector<std::string> reset = {"0"};
   if (to & 0x08) reset.push_back("1");
