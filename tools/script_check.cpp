@@ -1,5 +1,7 @@
 #include "tools/script_check.h"
 
+#include "tools/cp437_convert.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -337,9 +339,10 @@ void Checker::report_files(const TextTrace& t, int line, const std::string& owne
   std::set<std::string> seen;
   for (const std::string& name : t.missing_files) {
     if (!seen.insert(name).second || lint_.doubtful_files.count(name) != 0) continue;
+    const std::string shown = cp437_to_utf8(name);  // findings are UTF-8 text
     add(line, "screen-file",
         format("%s: screen file %s is missing: no %s.ANS, %s.AVT or %s.ASC in %s", owner.c_str(),
-               name.c_str(), name.c_str(), name.c_str(), name.c_str(), dir.c_str()));
+               shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), dir.c_str()));
   }
   // What the SAUCE record of a screen file says against callers' screens, once a file.
   for (const std::string& path : t.shown_files) {
