@@ -6,6 +6,7 @@
 //                a few ticks after the one before it, so the 9-tick waits see gaps
 // Checks: every answer is 0, a character, or one of the six navigation keys; every poll ends
 // within the waits it may take; every key is used up by the end.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -66,8 +67,14 @@ uint8_t* far_pointer(uint32_t far, uint32_t* available) {
   *available = static_cast<uint32_t>(sizeof m.memory - linear);
   return m.memory + linear;
 }
-constexpr PcServices pc = {tick_count, video_mode, cursor_position, key_peek,
-                           key_take,   key_store,  release_slice,   far_pointer};
+void wait_input(uint16_t ticks) {
+  uint32_t until = m.ticks + ticks;
+  if (!m.local.empty()) until = std::min(until, std::max(m.local.front().at, m.ticks));
+  if (!m.caller.empty()) until = std::min(until, std::max(m.caller.front().at, m.ticks));
+  m.ticks = until;
+}
+constexpr PcServices pc = {tick_count, video_mode,    cursor_position, key_peek,  key_take,
+                           key_store,  release_slice, far_pointer,     wait_input};
 const PcServices* pc_services() {
   return &pc;
 }

@@ -96,4 +96,8 @@ struct PcServices {
   // *available, the bytes from there to the end of that memory; nullptr for the far address 0
   // and for one outside the memory. The text screen is at B800:0000 (or B000:0000).
   uint8_t* (*far_pointer)(uint32_t far, uint32_t* available);
+  // Gives the processor back until the caller or the local keyboard may have sent something, or
+  // until ticks ticks have passed, whichever comes first; it may also return early. A DOS build
+  // releases the time slice in a loop until a key waits or the ticks have passed.
+  void (*wait_input)(uint16_t ticks);
 };

@@ -20,6 +20,8 @@ constexpr KeyCode key_ctrl_page_up = 0x8400;
 constexpr uint8_t message_color = 0x0C;  // light red
 constexpr uint32_t message_wait_ticks = 180;
 constexpr uint32_t escape_wait_ticks = 9;
+// The longest a menu that does not watch the clock waits for a key before it looks again.
+constexpr uint32_t longest_idle_wait = 18;
 constexpr int put_text_limit = 256;
 constexpr size_t system_dir_capacity = 79;  // with its backslash
 constexpr size_t userdoes_path_size = 100;
@@ -47,8 +49,9 @@ uint8_t* no_memory(uint32_t, uint32_t* available) {
   *available = 0;
   return nullptr;
 }
-constexpr PcServices inert_pc_services = {no_ticks, no_video_mode, no_cursor,  no_key,
-                                          no_key,   no_store,      no_release, no_memory};
+void no_wait(uint16_t) {}
+constexpr PcServices inert_pc_services = {no_ticks, no_video_mode, no_cursor, no_key, no_key,
+                                          no_store, no_release,    no_memory, no_wait};
 
 bool recognised_local_key(KeyCode code) {
   switch (code) {
@@ -282,11 +285,32 @@ KeyCode ProBoardHost::host_poll_key() {
 }
 
 uint32_t ProBoardHost::host_ticks() {
+  menu_read_clock_ = true;
   return pc_->tick_count();
 }
 
 void ProBoardHost::host_release_slice() {
-  pc_->release_slice();
+  // A menu that read the clock since its last release waits for something in time (a task text,
+  // a pause): it gets the processor back every tick. One that did not can only be woken by a key,
+  // or by the end of the call, whose moments this host knows; the processor is given back until
+  // then, up to about a second at a time.
+  if (menu_read_clock_) {
+    menu_read_clock_ = false;
+    pc_->release_slice();
+    return;
+  }
+  pc_->wait_input(static_cast<uint16_t>(ticks_until_inactive(longest_idle_wait)));
+}
+
+uint32_t ProBoardHost::ticks_until_inactive(uint32_t limit) {
+  const uint8_t* config = far_block(host_data_config, config_record_size);
+  const int32_t limit_seconds = config ? load_i16(config, config_inactivity) : 0;
+  if (limit_seconds <= 0) return limit;
+  // host_keep_running ends the call once more than this many ticks have passed without activity.
+  const uint32_t allowed = static_cast<uint32_t>(limit_seconds * 182 / 10);
+  const uint32_t idle = pc_->tick_count() - last_activity_;
+  if (idle >= allowed) return 1;
+  return std::min(limit, allowed - idle + 1);
 }
 
 int ProBoardHost::host_keep_running() {

@@ -70,6 +70,9 @@ class ProBoardHost : public HostServices {
   uint32_t option_flags() const;
   // Waits up to 9 ticks for a key from ProBoard's key-read service; 0 when none came.
   uint8_t short_wait_key();
+  // The ticks from now until the inactivity limit ends the call (at least 1), or limit when that
+  // is sooner or there is no limit.
+  uint32_t ticks_until_inactive(uint32_t limit);
   // Notes a taken key: ProBoard's key-taken notice and the caller's activity.
   void key_taken();
   void note_activity();
@@ -79,6 +82,7 @@ class ProBoardHost : public HostServices {
   const PcServices* pc_;  // never null: a table without PC services gets an inert set
   bool local_keys_ = true;
   uint32_t last_activity_ = 0;
+  bool menu_read_clock_ = true;  // the menu asked for the ticks since it last gave its slice back
 
   uint16_t current_color_ = 7;
   KeyCode escape_pushback_ = 0;

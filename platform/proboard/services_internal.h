@@ -39,5 +39,9 @@ void serve(SlotEntry* table, typename SlotType<N>::type f) {
 void bind_c_library_slots(SlotEntry* table);  // services_clib.cpp
 void bind_proboard_slots(SlotEntry* table);   // services_proboard.cpp
 
+// The ticks until the call ends by itself (the time limit, --ticks, --hangup), 0 when it has
+// ended already: keys and a hang-up of the line can end it sooner (services_proboard.cpp).
+uint32_t pbsim_ticks_until_call_ends(PbSim& s);
+
 // The PC services, for entry pc_services_slot (services_pc.cpp).
 const PcServices* serve_pc_services();

@@ -74,6 +74,31 @@ void pc_release_slice() {
   }
 }
 
+// Whether something can wake a wait early: the caller's line, or a local keyboard or terminal
+// that may still send input.
+bool input_can_wake(const PbSim& s) {
+  if (s.line) return true;
+  if (!s.console_open) return false;
+  return (!s.console.input_ended && !s.console.input_held) || s.console.wake_fd >= 0;
+}
+
+void pc_wait_input(uint16_t ticks) {
+  PbSim& s = sim();
+  const uint32_t wait = std::min<uint32_t>(ticks, pbsim_ticks_until_call_ends(s));
+  if (wait <= 1 || !input_can_wake(s)) {
+    pc_release_slice();
+    return;
+  }
+  // The whole ticks, rounded up to the millisecond: the wait ends in the tick it was asked for.
+  const int ms = static_cast<int>((uint64_t{wait} * 65536 * 1000 + 1193181) / 1193182);
+  if (s.line) {
+    s.line->wait(ms);
+  } else {
+    console_update(s.console, s.screen);
+    console_wait(s.console, ms);
+  }
+}
+
 uint8_t* pc_far_pointer(uint32_t far, uint32_t* available) {
   PbSim& s = sim();
   *available = 0;
@@ -90,7 +115,7 @@ uint8_t* pc_far_pointer(uint32_t far, uint32_t* available) {
 
 constexpr PcServices pc_services = {pc_tick_count,    pc_video_mode_byte, pc_cursor_position,
                                     pc_key_peek,      pc_key_take,        pc_key_store,
-                                    pc_release_slice, pc_far_pointer};
+                                    pc_release_slice, pc_far_pointer,     pc_wait_input};
 
 }  // namespace
 

@@ -253,6 +253,19 @@ void serve_key_taken() {
 
 }  // namespace
 
+uint32_t pbsim_ticks_until_call_ends(PbSim& s) {
+  if (!carrier(s) || minutes_left(s) <= 0) return 0;
+  const int64_t elapsed = pbsim_elapsed(s);
+  int64_t until = INT32_MAX;
+  const auto sooner = [&](int64_t at) {
+    if (at > elapsed) until = std::min(until, at - elapsed);
+  };
+  if (s.tick_limit > 0) sooner(s.tick_limit);
+  if (s.hangup_at >= 0) sooner(s.hangup_at);
+  sooner((int64_t{s.profile.time_left} + s.time_steps) * ticks_per_minute);
+  return static_cast<uint32_t>(until);
+}
+
 void bind_proboard_slots(SlotEntry* table) {
   serve<slot_putchar>(table, serve_putchar);
   serve<slot_printf>(table, serve_printf);

@@ -103,8 +103,8 @@ double cpu_seconds(const PbsimListener& listener) {
 }
 
 // The CPU that count processes use, as a percentage of one core over seconds, when all they do
-// is wait for input one PC tick at a time, as an idle call does: the floor under the idle figure
-// on this machine.
+// is wait for input one PC tick at a time, as an idle call on a menu with task texts does: what
+// the idle figure would be if every call woke once a tick, on this machine.
 double tick_waiters_percent(int count, int seconds) {
   std::vector<pid_t> pids;
   for (int i = 0; i < count; ++i) {

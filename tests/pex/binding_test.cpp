@@ -172,6 +172,39 @@ TEST_F(BindingTest, TheCallIsOverWhenCarrierTimeOrPatienceRunsOut) {
   EXPECT_EQ(host.host_keep_running(), 1);
 }
 
+// A menu that asked for the ticks gets the processor back every tick; one that did not is only
+// waiting for a key, up to about a second at a time, and never past the moment its caller's
+// patience runs out.
+TEST_F(BindingTest, AMenuThatDoesNotWatchTheClockWaitsForInput) {
+  pb.set_inactivity(10);  // the call ends when 183 ticks pass without activity
+  pb.ticks = 1000;
+  const char* const arguments[] = {"VANDREL", "MAIN"};
+  host.begin_call(2, arguments);
+
+  host.host_release_slice();  // the first release is a plain one
+  host.host_ticks();
+  host.host_release_slice();
+  EXPECT_EQ(pb.slices, 2);
+  EXPECT_EQ(pb.ticks, 1002u);
+
+  host.host_release_slice();  // no clock read since the last release
+  host.host_release_slice();
+  EXPECT_EQ(pb.waits, (std::vector<uint16_t>{18, 18}));
+  EXPECT_EQ(pb.ticks, 1038u);
+  EXPECT_EQ(pb.slices, 2);
+
+  pb.ticks = 1170;
+  host.host_release_slice();
+  EXPECT_EQ(pb.waits.back(), 13);
+  EXPECT_EQ(pb.ticks, 1183u);
+  EXPECT_EQ(host.host_keep_running(), 0);  // ended in the tick it was due
+
+  host.host_ticks();  // watching the clock again: back to one tick at a time
+  host.host_release_slice();
+  EXPECT_EQ(pb.slices, 3);
+  EXPECT_EQ(pb.waits.size(), 3u);
+}
+
 TEST_F(BindingTest, PutTextStopsAtANulAndAtTwoHundredFiftySixCharacters) {
   host.host_put_text("Al\0pha", 6);
   const std::string long_text(300, 'x');

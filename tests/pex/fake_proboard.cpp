@@ -1,5 +1,6 @@
 #include "tests/pex/fake_proboard.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -175,8 +176,20 @@ uint8_t* pc_far_pointer(uint32_t far, uint32_t* available) {
   return fake->memory.data() + linear;
 }
 
-constexpr PcServices pc = {pc_tick_count, pc_video_mode, pc_cursor_position, pc_key_peek,
-                           pc_key_take,   pc_key_store,  pc_release_slice,   pc_far_pointer};
+void pc_wait_input(uint16_t ticks) {
+  fake->waits.push_back(ticks);
+  // The clock moves to the first key that comes within the wait, or by the whole wait.
+  uint32_t until = fake->ticks + ticks;
+  if (!fake->local.empty())
+    until = std::min(until, std::max(fake->local.front().at_tick, fake->ticks));
+  if (!fake->caller.empty())
+    until = std::min(until, std::max(fake->caller.front().at_tick, fake->ticks));
+  fake->ticks = until;
+}
+
+constexpr PcServices pc = {pc_tick_count,    pc_video_mode,  pc_cursor_position,
+                           pc_key_peek,      pc_key_take,    pc_key_store,
+                           pc_release_slice, pc_far_pointer, pc_wait_input};
 
 const PcServices* fake_pc_services() {
   return fake->pc_services ? &pc : nullptr;

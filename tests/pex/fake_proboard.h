@@ -38,9 +38,11 @@ class FakeProBoard {
 
   std::vector<std::string> calls;
 
-  // The virtual clock: reading it costs nothing; each time-slice release moves it by one tick.
+  // The virtual clock: reading it costs nothing; each time-slice release moves it by one tick,
+  // a wait for input to the first key that comes within the wait, or by the whole wait.
   uint32_t ticks = 0;
   int slices = 0;
+  std::vector<uint16_t> waits;  // the ticks asked for by each wait for input
 
   // Keys. A key becomes visible once `ticks` has reached its tick.
   struct LocalKey {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "pex/records.h"
 #include "pex/slots.h"
@@ -209,6 +211,47 @@ TEST_F(PbsimServicesTest, AnUnattendedCallEndsWhenItsKeysAreUsedUp) {
   EXPECT_EQ(pb_carrier(table), 1);
   test_clock_ticks = 1010;
   EXPECT_EQ(pb_carrier(table), 0);
+}
+
+// A caller's line that only notes how long each wait was allowed to be.
+class WaitRecordingLine final : public CallerLine {
+ public:
+  std::vector<int> waits_ms;
+  void read(std::deque<uint8_t>&) override {}
+  void send(const std::string&) override {}
+  void wait(int max_ms) override { waits_ms.push_back(max_ms); }
+  bool connected() override { return true; }
+};
+
+// A wait for input on a line lasts the ticks asked for, but ends by the moment the call ends by
+// itself; a call that has ended already waits no longer than a time-slice release.
+TEST_F(PbsimServicesTest, AWaitForInputEndsByTheMomentTheCallEnds) {
+  struct Case {
+    const char* what;
+    const char* profile;
+    int32_t tick_limit, hangup_at;
+    uint32_t elapsed;
+    int wait_ms;
+  };
+  const Case cases[] = {
+      {"nothing near", "", 0, -1, 50, 989},  // 18 ticks of 54.9 ms
+      {"--ticks in 10 ticks", "", 100, -1, 90, 550},
+      {"--hangup in 3 ticks", "", 100, 53, 50, 165},
+      {"the time limit in 5 ticks", "TMLEFT = 1", 0, -1, 1087, 275},
+      {"--ticks in 1 tick", "", 51, -1, 50, 55},
+      {"time used up", "", 40, -1, 50, 55},
+  };
+  for (const Case& c : cases) {
+    start(c.profile);
+    WaitRecordingLine line;
+    s.line = &line;
+    s.tick_limit = c.tick_limit;
+    s.hangup_at = c.hangup_at;
+    test_clock_ticks = 1000 + c.elapsed;
+    pc().wait_input(18);
+    s.line = nullptr;
+    EXPECT_EQ(line.waits_ms, std::vector<int>{c.wait_ms}) << c.what;
+  }
 }
 
 }  // namespace
