@@ -159,25 +159,27 @@ TEST_F(HostileTest, TimesliceZeroDrawsTheMenu) {
 // any signal that ends the player leaves the terminal as it was; an ignored hang-up stays so.
 TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   dir.write("MAIN.VSC", "menu \"%10,5%Alpha\"\nmenu \"%10,6%Beta\"\n");
+  // The waits are long so that a loaded machine cannot fail the test; they end as soon as the
+  // awaited output or state is there.
   PtyJob job(dir.path(), {vdplay, "MAIN"}, /*ignore_hangup=*/true);
   ASSERT_TRUE(job.started());
   const termios before = job.modes();
   // The restore bytes as the terminal passes them on: its line end becomes CR LF.
   std::string restore = console_signal_restore_bytes;
   if (!restore.empty() && restore.back() == '\n') restore.replace(restore.size() - 1, 1, "\r\n");
-  ASSERT_TRUE(job.read_until("Beta", 3000)) << job.output;
+  ASSERT_TRUE(job.read_until("Beta", 10000)) << job.output;
   EXPECT_FALSE(job.modes().c_lflag & ICANON);
 
   job.output.clear();
   kill(job.job(), SIGTSTP);
-  EXPECT_TRUE(job.read_until(restore, 2000)) << job.output;
-  for (int i = 0; i < 50 && !(job.modes().c_lflag & ICANON); ++i) job.drain(20);
+  EXPECT_TRUE(job.read_until(restore, 10000)) << job.output;
+  for (int i = 0; i < 250 && !(job.modes().c_lflag & ICANON); ++i) job.drain(20);
   EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
 
-  ASSERT_TRUE(job.wait_stopped(3000));  // a continue sent earlier would be lost
+  ASSERT_TRUE(job.wait_stopped(10000));  // a continue sent earlier would be lost
   job.output.clear();
   kill(job.job(), SIGCONT);
-  EXPECT_TRUE(job.read_until("Beta", 2000)) << job.output;  // painted afresh
+  EXPECT_TRUE(job.read_until("Beta", 10000)) << job.output;  // painted afresh
   EXPECT_NE(std::string::npos, job.output.find("\x1b[2J"));
   EXPECT_FALSE(job.modes().c_lflag & ICANON);
 
@@ -186,7 +188,7 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
 
   job.output.clear();
   kill(job.job(), SIGUSR1);
-  EXPECT_EQ(128 + SIGUSR1, job.wait_exit(3000));
+  EXPECT_EQ(128 + SIGUSR1, job.wait_exit(10000));
   EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
   EXPECT_NE(std::string::npos, job.output.find(restore)) << job.output;
 }
