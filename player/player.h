@@ -93,9 +93,12 @@ bool player_reload_due(Player& p);
 // keys are thrown away meanwhile.
 void player_wait_for_change(Player& p, const std::string& text);
 
-// The screen file that show "name" plays: the first of name.ANS, name.AVT and name.ASC that
-// opens, in VDPLAY_ANSI when that is set, else in the script's directory; "" when none does.
-// Every path tried, the found one last, is appended to looked_at when it is given.
+// The directory show takes screen files from, as it was given: VDPLAY_ANSI when that is set,
+// else the script's directory ("" for the current one).
+std::string screen_file_directory(const Player& p);
+// The screen file that show "name" plays: the first of name.ANS, name.AVT and name.ASC in
+// screen_file_directory that is a regular file, by its DOS name; "" when none is. Every path
+// tried, the found one last, is appended to looked_at when it is given.
 std::string find_screen_file(const Player& p, const char* name,
                              std::vector<std::string>* looked_at = nullptr);
 

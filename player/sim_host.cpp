@@ -198,11 +198,16 @@ void PlayerHost::host_place_cursor(int16_t x, int16_t y, bool hide) {
   cell[1] = static_cast<uint8_t>((cell[1] & 0x70) | ((cell[1] >> 4) & 7));
 }
 
+std::string screen_file_directory(const Player& p) {
+  const char* art = std::getenv("VDPLAY_ANSI");
+  return art ? art : p.script_dir;
+}
+
 std::string find_screen_file(const Player& p, const char* name,
                              std::vector<std::string>* looked_at) {
-  const char* art = std::getenv("VDPLAY_ANSI");
-  std::string dir = art ? art : p.script_dir;
-  if (art && !dir.empty() && dir.back() != '\\') dir += '\\';
+  std::string dir = screen_file_directory(p);
+  // The script's directory ends in its separator already; VDPLAY_ANSI may be given without.
+  if (std::getenv("VDPLAY_ANSI") && !dir.empty() && dir.back() != '\\') dir += '\\';
   for (const char* extension : screen_file_extensions) {
     const std::string path = resolve_dos_path(dir + name + extension);
     if (looked_at) looked_at->push_back(path);

@@ -1,10 +1,8 @@
 #include "tools/screen_check.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
-#include "engine/script/dos_path.h"
 #include "platform/pc/emulator.h"
 
 namespace {
@@ -12,18 +10,6 @@ namespace {
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 }  // namespace
-
-std::string find_screen_file(const std::string& script_dir, const std::string& name) {
-  const char* art = std::getenv("VDPLAY_ANSI");
-  std::string dir = art != nullptr ? art : script_dir;
-  if (art != nullptr && !dir.empty() && dir.back() != '\\') dir += '\\';
-  for (const char* extension : {".ANS", ".AVT", ".ASC"}) {
-    const std::string path = resolve_dos_path(dir + name + extension);
-    File f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (f) return path;
-  }
-  return "";
-}
 
 bool scan_screen_file(const std::string& path, ScreenFileScroll& out) {
   File f(std::fopen(path.c_str(), "rb"), &std::fclose);

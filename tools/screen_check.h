@@ -1,14 +1,9 @@
-// Screen files as vsccheck sees them: where the player finds one, and whether playing it with the
-// player's own interpreter scrolls the screen (art past row 25, or a line end right after a full
-// 80-column row, which becomes a blank row).
+// Screen files as vsccheck sees them: whether playing one with the player's own interpreter
+// scrolls the screen (art past row 25, or a line end right after a full 80-column row, which
+// becomes a blank row). Which file the player shows is find_screen_file's (player/player.h).
 #pragma once
 
 #include <string>
-
-// The file the player shows for name (without extension) when its script directory is
-// script_dir: VDPLAY_ANSI's directory when that is set, NAME.ANS, .AVT or .ASC, by DOS name.
-// Empty when there is none.
-std::string find_screen_file(const std::string& script_dir, const std::string& name);
 
 // How a screen file played from (1,1) leaves the screen.
 struct ScreenFileScroll {

@@ -333,8 +333,7 @@ void Checker::report_edge(const TextTrace& t, int line, const std::string& subje
 }
 
 void Checker::report_files(const TextTrace& t, int line, const std::string& owner) {
-  const char* art = std::getenv("VDPLAY_ANSI");
-  std::string dir = art != nullptr ? art : player_.script_dir;
+  std::string dir = screen_file_directory(player_);
   if (dir.empty()) dir = "the current directory";
   std::set<std::string> seen;
   for (const std::string& name : t.missing_files) {
@@ -814,7 +813,7 @@ bool Checker::check_art(const TextTrace& t, int line, const std::string& who, bo
 }
 
 void Checker::check_screen_file(const std::string& name, int line) {
-  const std::string path = find_screen_file(player_.script_dir, name);
+  const std::string path = find_screen_file(player_, name.c_str());
   ScreenFileScroll scroll;
   if (path.empty() || !scan_screen_file(path, scroll)) return;
   const std::string file = path.substr(path.find_last_of('/') + 1);
