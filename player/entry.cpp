@@ -150,11 +150,7 @@ void reset_screen(Player& p) {
 bool write_dump(const Player& p) {
   std::FILE* f = std::fopen("VDPLAY.SCR", "wb");
   if (!f) return true;
-  uint8_t cursor[2] = {static_cast<uint8_t>(p.host_cursor_x),
-                       static_cast<uint8_t>(p.host_cursor_y)};
-  bool ok = std::fwrite(p.screen.video_buffer, 1, sizeof p.screen.video_buffer, f) ==
-            sizeof p.screen.video_buffer;
-  ok = ok && std::fwrite(cursor, 1, sizeof cursor, f) == sizeof cursor;
+  const bool ok = screen_write_dump(f, p.screen, p.host_cursor_x, p.host_cursor_y);
   std::string reason;
   if (finish_output_file(f, "VDPLAY.SCR", ok, reason)) return true;
   std::fprintf(stderr, "vdplay: cannot write VDPLAY.SCR: %s (removed)\n", reason.c_str());

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-// A dump: 4000 bytes of the 80x25 screen (character, attribute per cell), the cursor's column
-// (1 to 80), the cursor's row (1 to 25).
-constexpr int screen_dump_size = 4002;
+#include "platform/pc/screen.h"  // screen_dump_size
+
+// A dump (screen_dump_size bytes): the 80x25 screen (character, attribute per cell), the cursor's
+// column (1 to 80), the cursor's row (1 to 25).
 
 // The picture: 9x16 pixels a cell (the VGA text font), 720x400 for the whole screen.
 constexpr int picture_cell_width = 9;

@@ -34,3 +34,9 @@ void screen_set_cursor(Screen& s, int16_t x, int16_t y) {
   s.cursor_x = x > screen_columns ? int16_t{screen_columns} : x;
   s.cursor_y = y > screen_rows ? int16_t{screen_rows} : y;
 }
+
+bool screen_write_dump(std::FILE* f, const Screen& s, int16_t cursor_x, int16_t cursor_y) {
+  const uint8_t cursor[2] = {static_cast<uint8_t>(cursor_x), static_cast<uint8_t>(cursor_y)};
+  return std::fwrite(s.video_buffer, 1, sizeof s.video_buffer, f) == sizeof s.video_buffer &&
+         std::fwrite(cursor, 1, sizeof cursor, f) == sizeof cursor;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
@@ -23,6 +24,10 @@ struct Screen {
   int16_t cursor_y = 1;
 };
 
+// A screen dump (vdplay's VDPLAY.SCR, pbsim's --dump): the video buffer's 4000 bytes, then the
+// cursor's column and row, one byte each.
+constexpr int screen_dump_size = video_buffer_size + 2;
+
 // Byte offset of cell (x, y) in video_buffer. REQUIRES: 1 <= x <= 80 and 1 <= y <= 25.
 inline int screen_offset(int x, int y) {
   return ((y - 1) * screen_columns + (x - 1)) * 2;
@@ -37,3 +42,6 @@ void screen_scroll_up(Screen& s);
 // Places the hardware cursor; a column above 80 is taken as 80 and a row above 25 as 25, with no
 // lower limit (a cursor left of or above the screen is not shown).
 void screen_set_cursor(Screen& s, int16_t x, int16_t y);
+// Writes the dump of s with the cursor at (cursor_x, cursor_y), each cut to its low byte, to f.
+// False when a write fell short; f stays open.
+bool screen_write_dump(std::FILE* f, const Screen& s, int16_t cursor_x, int16_t cursor_y);

@@ -13,6 +13,7 @@
 #include "engine/script/dos_path.h"
 #include "pex/proboard.h"
 #include "pex/records.h"
+#include "platform/pc/screen.h"
 #include "platform/pc/ticks.h"
 #include "platform/posix/files.h"
 #include "platform/proboard/pbsim.h"
@@ -286,11 +287,7 @@ int main(int argc, char** argv) {
     written = false;
   };
   if (dump) {
-    const uint8_t cursor[2] = {static_cast<uint8_t>(s.screen.cursor_x),
-                               static_cast<uint8_t>(s.screen.cursor_y)};
-    bool ok = std::fwrite(s.screen.video_buffer, 1, sizeof s.screen.video_buffer, dump) ==
-              sizeof s.screen.video_buffer;
-    ok = ok && std::fwrite(cursor, 1, sizeof cursor, dump) == sizeof cursor;
+    const bool ok = screen_write_dump(dump, s.screen, s.screen.cursor_x, s.screen.cursor_y);
     finish(dump, o.dump, ok, "the screen dump", true);
   }
   // The screen stays standing on the terminal; the report goes below it.
