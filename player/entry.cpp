@@ -117,14 +117,6 @@ uint8_t upper_second(const char* a) {
   return a[0] ? fold_case(static_cast<uint8_t>(a[1])) : 0;
 }
 
-// The directory part of the first argument handed on: up to its last backslash or slash, else
-// up to its last colon, else nothing.
-std::string directory_of(const std::string& first) {
-  size_t cut = first.find_last_of("\\/");
-  if (cut == std::string::npos) cut = first.rfind(':');
-  return cut == std::string::npos ? "" : first.substr(0, cut + 1);
-}
-
 // The arguments of a run started again at the script in list[index]: the options before it
 // (which the walk would have seen) and everything from it on.
 std::vector<const char*> from_script(const std::vector<const char*>& list, int index) {
@@ -158,6 +150,12 @@ bool write_dump(const Player& p) {
 }
 
 }  // namespace
+
+std::string script_directory(const std::string& path) {
+  size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) cut = path.rfind(':');
+  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
+}
 
 int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_console) {
   std::vector<const char*> list = {argc > 0 ? argv[0] : "VDPLAY"};
@@ -205,7 +203,7 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     }
   }
 
-  const std::string full_dir = directory_of(list[1]);
+  const std::string full_dir = script_directory(list[1]);
   p.script_dir = full_dir.substr(0, player_script_dir_capacity);
   const bool dir_cut = full_dir.size() > player_script_dir_capacity && !std::getenv("VDPLAY_ANSI");
   if (attach_console) {

@@ -151,6 +151,10 @@ bool player_input_exhausted(Player& p);
 // The exit code of a run whose screen dump could not be written completely.
 constexpr int vdplay_exit_dump = 2;
 
+// The directory vdplay takes screen files from when path is the first script it is handed: up
+// to the last backslash or slash, else up to the last colon, else "" (the current directory).
+std::string script_directory(const std::string& path);
+
 // The player's entry: switches, stuffed keys, the engine's argument walk, then the screen dump
 // ("VDPLAY.SCR" in the current directory) or the cursor on row 25. With attach_console the
 // screen is mirrored onto standard output and keys come from standard input. Returns the exit

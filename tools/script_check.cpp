@@ -65,13 +65,6 @@ std::string format(const char* pattern, ...) {
   return text;
 }
 
-// The directory vdplay takes screen files from when this path is its first script argument.
-std::string directory_of(const std::string& path) {
-  size_t cut = path.find_last_of("\\/");
-  if (cut == std::string::npos) cut = path.rfind(':');
-  return cut == std::string::npos ? "" : path.substr(0, cut + 1);
-}
-
 // A key as a sysop writes it in a script, with its name when it has one.
 std::string key_name(KeyCode k) {
   switch (k) {
@@ -660,11 +653,8 @@ void Checker::check_tasks_and_ends() {
   // turn and park the cursor after it, so that a task that goes on from where the one before it
   // rested is drawn where a caller sees it.
   place(context_a);
-  int current = 0;
-  const int count = static_cast<int>(script.options.size());
-  if (s.start_option >= 1 && s.start_option <= count) current = s.start_option - 1;
   e_.caller_gone = 0;
-  draw_menu(e_, current);
+  draw_menu(e_, start_option_index(script));
   e_.caller_gone = 0;
   for (size_t t = 0; t < script.tasks.size(); ++t) {
     e_.mark_set = 0;
@@ -841,7 +831,7 @@ void Checker::check_places() {
     add(slice, "setting",
         "timeslice 0: the menu never gives the processor back while it waits, so every waiting "
         "caller keeps a processor core busy; leave it out (1, the default) or give a number");
-  const std::string dir = directory_of(path_);
+  const std::string dir = script_directory(path_);
   const bool uses_screen_files = s.show_file.has_value() || bytes_.find('~') != std::string::npos;
   if (dir.size() > player_script_dir_capacity && std::getenv("VDPLAY_ANSI") == nullptr &&
       uses_screen_files)
@@ -853,7 +843,7 @@ void Checker::check_places() {
 
 ScriptReport Checker::run() {
   set_script_names(e_, path_);
-  player_.script_dir = directory_of(path_);
+  player_.script_dir = script_directory(path_);
   const bool readable = read_bytes();
   LineLog log{&e_.script, {}};
   const bool loaded = load_script_observed(e_, path_.c_str(), note_line, &log);

@@ -23,6 +23,12 @@ void set_script_names(Engine& e, const std::string& path) {
   e.script_name = name.substr(0, script_name_capacity);
 }
 
+int start_option_index(const Script& script) {
+  const int start = script.settings.start_option;
+  const int count = static_cast<int>(script.options.size());
+  return start >= 1 && start <= count ? start - 1 : 0;
+}
+
 MenuResult run_script(Engine& e, const std::string& path) {
   const int resume = e.resume_option;  // for this script only, whether it loads or not
   e.resume_option = 0;
@@ -50,8 +56,7 @@ MenuResult run_script(Engine& e, const std::string& path) {
   if (s.userdoes_text) e.host.host_userdoes(s.userdoes_text->c_str());
 
   const int count = static_cast<int>(script.options.size());
-  int current = 0;
-  if (s.start_option >= 1 && s.start_option <= count) current = s.start_option - 1;
+  int current = start_option_index(script);
   if (s.static_option && count > 0) {
     const int saved = read_saved_option(e);
     if (saved >= 1 && saved <= count) current = saved - 1;
