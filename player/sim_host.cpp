@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "engine/script/dos_path.h"
 #include "engine/script/engine.h"
 #include "engine/script/script.h"
+#include "host/text_format.h"
 #include "platform/pc/cp437.h"
 #include "platform/posix/files.h"
 #include "player/player.h"
@@ -53,16 +53,6 @@ constexpr DemoVariable demo_variables[] = {
 };
 
 constexpr const char* screen_file_extensions[] = {".ANS", ".AVT", ".ASC"};
-
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  char text[512];
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
 
 void copy_value(const char* value, char* out, int max_length) {
   const size_t n = std::min(std::strlen(value), static_cast<size_t>(max_length));
@@ -234,11 +224,11 @@ void PlayerHost::host_show_file(const char* name) {
     p_.host_color = color;
     return;
   }
-  runtime_info(p_, format(" show: %s not found", name));
+  runtime_info(p_, format_text(" show: %s not found", name));
 }
 
 void PlayerHost::host_send_rip(const char* name) {
-  status_prompt(p_, format("RIP file %s would be sent", name));
+  status_prompt(p_, format_text("RIP file %s would be sent", name));
 }
 
 void PlayerHost::host_message(const char* text) {
@@ -297,9 +287,9 @@ int PlayerHost::host_keep_running() {
 
 void PlayerHost::host_pass_key(KeyCode key) {
   if (key >= 33 && key <= 255)
-    status_prompt(p_, format("Key '%c' would go to ProBoard", key));
+    status_prompt(p_, format_text("Key '%c' would go to ProBoard", key));
   else
-    status_prompt(p_, format("Key #%u would go to ProBoard", static_cast<unsigned>(key)));
+    status_prompt(p_, format_text("Key #%u would go to ProBoard", static_cast<unsigned>(key)));
 }
 
 void PlayerHost::host_log_off() {
@@ -308,12 +298,12 @@ void PlayerHost::host_log_off() {
 
 void PlayerHost::host_menu_function(int16_t number, const char* data) {
   const bool has_data = data[0] != 0;
-  status_prompt(p_, format("ProBoard function %d%s%s%s would run", number, has_data ? " \"" : "",
-                           data, has_data ? "\"" : ""));
+  status_prompt(p_, format_text("ProBoard function %d%s%s%s would run", number,
+                                has_data ? " \"" : "", data, has_data ? "\"" : ""));
 }
 
 void PlayerHost::host_run_pex(const char* name) {
-  status_prompt(p_, format("PEX %s would run here", name));
+  status_prompt(p_, format_text("PEX %s would run here", name));
 }
 
 int PlayerHost::host_clear_allowed() {
@@ -335,7 +325,7 @@ void PlayerHost::host_log(const char* text) {
 }
 
 void PlayerHost::host_userdoes(const char* text) {
-  runtime_info(p_, format(" userdoes: %.60s", text));
+  runtime_info(p_, format_text(" userdoes: %.60s", text));
 }
 
 const char* PlayerHost::host_system_dir() {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
+#include "host/text_format.h"
 #include "pex/variables.h"
 #include "platform/pc/sauce.h"
 #include "tools/check_host.h"
@@ -49,20 +49,6 @@ void note_line(void* context, int line, const char* keyword) {
   auto* log = static_cast<LineLog*>(context);
   const Script& s = *log->script;
   log->lines.push_back({line, keyword, s.options.size(), s.tasks.size(), s.global_keys.size()});
-}
-
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, pattern, args);
-  va_end(args);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-  va_end(again);
-  return text;
 }
 
 // A key as a sysop writes it in a script, with its name when it has one.
@@ -311,16 +297,16 @@ void Checker::report_edge(const TextTrace& t, int line, const std::string& subje
       return;
     case edge_wrap:
       add(line, "edge",
-          format("%s runs past column 80 of row %d and wraps into the next row", subject.c_str(),
-                 t.edge_y));
+          format_text("%s runs past column 80 of row %d and wraps into the next row",
+                      subject.c_str(), t.edge_y));
       return;
     case edge_scroll:
       add(line, "edge", subject + " writes column 80 of row 25, which scrolls the whole screen up");
       return;
     case edge_outside:
       add(line, "edge",
-          format("%s is drawn at column %d, row %d, off the 80x25 screen", subject.c_str(),
-                 t.edge_x, t.edge_y));
+          format_text("%s is drawn at column %d, row %d, off the 80x25 screen", subject.c_str(),
+                      t.edge_x, t.edge_y));
       return;
   }
 }
@@ -333,8 +319,9 @@ void Checker::report_files(const TextTrace& t, int line, const std::string& owne
     if (!seen.insert(name).second || lint_.doubtful_files.count(name) != 0) continue;
     const std::string shown = cp437_to_utf8(name);  // findings are UTF-8 text
     add(line, "screen-file",
-        format("%s: screen file %s is missing: no %s.ANS, %s.AVT or %s.ASC in %s", owner.c_str(),
-               shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), dir.c_str()));
+        format_text("%s: screen file %s is missing: no %s.ANS, %s.AVT or %s.ASC in %s",
+                    owner.c_str(), shown.c_str(), shown.c_str(), shown.c_str(), shown.c_str(),
+                    dir.c_str()));
   }
   // What the SAUCE record of a screen file says against callers' screens, once a file.
   for (const std::string& path : t.shown_files) {
@@ -345,7 +332,7 @@ void Checker::report_files(const TextTrace& t, int line, const std::string& owne
     if (!sauce_read_file(path, sauce, content_size, error)) continue;
     for (const std::string& finding : sauce_findings(sauce, content_size))
       add(line, "screen-file",
-          format("%s: screen file %s: %s", owner.c_str(), path.c_str(), finding.c_str()));
+          format_text("%s: screen file %s: %s", owner.c_str(), path.c_str(), finding.c_str()));
   }
 }
 
@@ -359,20 +346,21 @@ void Checker::check_links() {
       const int target = script.options[i].goto_option[d];
       if (target == 0 || (target >= 1 && target <= count)) continue;
       add(option_line(i + 1, goto_keywords[d]), "link",
-          format("option %zu: %s %d is not an option number (1 to %d), so %s does nothing here",
-                 i + 1, goto_keywords[d], target, count, key_names[d]));
+          format_text(
+              "option %zu: %s %d is not an option number (1 to %d), so %s does nothing here", i + 1,
+              goto_keywords[d], target, count, key_names[d]));
     }
   }
   const int start = script.settings.start_option;
   const int line = last_line("startmenu");
   if (line != 0 && (start < 1 || start > count)) {
     if (count == 0)
-      add(line, "link", format("startmenu %d, but the script has no options", start));
+      add(line, "link", format_text("startmenu %d, but the script has no options", start));
     else
       add(line, "link",
-          format("startmenu %d is not an option number (1 to %d), so the menu starts on "
-                 "option 1",
-                 start, count));
+          format_text("startmenu %d is not an option number (1 to %d), so the menu starts on "
+                      "option 1",
+                      start, count));
   }
 }
 
@@ -389,16 +377,16 @@ void Checker::check_keys() {
     for (size_t i = 0; i < j; ++i) {
       if (keys_equal(options[i].hotkey, key)) {
         add(line, "key",
-            format("option %zu: hotkey %s is already the hotkey of option %zu, which is "
-                   "found first: this option never gets it",
-                   j + 1, key_name(key).c_str(), i + 1));
+            format_text("option %zu: hotkey %s is already the hotkey of option %zu, which is "
+                        "found first: this option never gets it",
+                        j + 1, key_name(key).c_str(), i + 1));
         break;
       }
     }
     if (const char* use = navigation_use(key, numeric))
       add(line, "key",
-          format("option %zu: hotkey %s takes that key away from %s", j + 1, key_name(key).c_str(),
-                 use));
+          format_text("option %zu: hotkey %s takes that key away from %s", j + 1,
+                      key_name(key).c_str(), use));
   }
 
   for (size_t k = 0; k < script.global_keys.size(); ++k) {
@@ -409,16 +397,16 @@ void Checker::check_keys() {
     for (size_t i = 0; i < options.size() && !shadowed; ++i) {
       if (keys_equal(options[i].hotkey, key)) {
         add(line, "key",
-            format("global key %s is the hotkey of option %zu, which is taken first: the "
-                   "global key is never used",
-                   key_name(key).c_str(), i + 1));
+            format_text("global key %s is the hotkey of option %zu, which is taken first: the "
+                        "global key is never used",
+                        key_name(key).c_str(), i + 1));
         shadowed = true;
       }
     }
     if (shadowed) continue;
     if (const char* use = navigation_use(key, numeric))
       add(line, "key",
-          format("global key %s takes that key away from %s", key_name(key).c_str(), use));
+          format_text("global key %s takes that key away from %s", key_name(key).c_str(), use));
   }
 }
 
@@ -461,7 +449,7 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
   for (size_t i = 0; i < script.options.size(); ++i) {
     const MenuOption& o = script.options[i];
     OptionDrawing& d = drawings[i];
-    const std::string who = format("option %zu", i + 1);
+    const std::string who = format_text("option %zu", i + 1);
     const int line = option_line(i + 1, "menu");
 
     place(context_a);
@@ -498,9 +486,9 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
                           : in_highlighted == nullptr ? "the normal form"
                                                       : "both forms";
       add(line, "colour",
-          format("%s: in %s, column %d of row %d keeps the colour of whatever was drawn "
-                 "before it: the text sets no colour of its own there",
-                 who.c_str(), forms, c->x, c->y));
+          format_text("%s: in %s, column %d of row %d keeps the colour of whatever was drawn "
+                      "before it: the text sets no colour of its own there",
+                      who.c_str(), forms, c->x, c->y));
     } else if (looks_same(d.normal, d.highlighted)) {
       add(line, "light-bar",
           who +
@@ -532,8 +520,8 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
                                     [&](int c) { return drawings[i].cells.count(c) != 0; });
       if (hit == drawings[j].cells.end()) continue;
       add(option_line(j + 1, "menu"), "overlap",
-          format("option %zu overlaps option %zu at column %d, row %d", j + 1, i + 1,
-                 column_of(*hit), row_of(*hit)));
+          format_text("option %zu overlaps option %zu at column %d, row %d", j + 1, i + 1,
+                      column_of(*hit), row_of(*hit)));
       break;
     }
   }
@@ -547,10 +535,10 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
                                     [&](int c) { return drawings[j].cells.count(c) != 0; });
       if (hit == drawings[i].help_cells.end()) continue;
       const std::string over =
-          i == j ? std::string("the option's own text") : format("option %zu", j + 1);
+          i == j ? std::string("the option's own text") : format_text("option %zu", j + 1);
       add(option_line(i + 1, "help"), "overlap",
-          format("option %zu: the help text is drawn over %s at column %d, row %d", i + 1,
-                 over.c_str(), column_of(*hit), row_of(*hit)));
+          format_text("option %zu: the help text is drawn over %s at column %d, row %d", i + 1,
+                      over.c_str(), column_of(*hit), row_of(*hit)));
       break;
     }
   }
@@ -607,11 +595,12 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
       const std::string whom =
           bs.size() == others ? std::string("any other option") : option_list(bs, "or");
       add(option_line(wide + 1, "help"), "help-width",
-          format("option %zu: the help text is wider than what the other options draw there: "
-                 "when the light bar moves on to %s, up to %s of it %s on the screen (the first "
-                 "at column %d, row %d)",
-                 wide + 1, whom.c_str(), cells_text(most).c_str(), most == 1 ? "stays" : "stay",
-                 column_of(*first->begin()), row_of(*first->begin())));
+          format_text(
+              "option %zu: the help text is wider than what the other options draw there: "
+              "when the light bar moves on to %s, up to %s of it %s on the screen (the first "
+              "at column %d, row %d)",
+              wide + 1, whom.c_str(), cells_text(most).c_str(), most == 1 ? "stays" : "stay",
+              column_of(*first->begin()), row_of(*first->begin())));
       for (size_t b : bs) tails.erase({wide, b});
       continue;
     }
@@ -621,11 +610,12 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
     if (as.size() == 1) {
       const std::set<int>& cells = tails[{as[0], narrow}];
       add(line, "help-width",
-          format("option %zu: when the light bar moves here from option %zu, %s of option %zu's "
-                 "help text %s on the screen (the first at column %d, row %d)",
-                 narrow + 1, as[0] + 1, cells_text(cells.size()).c_str(), as[0] + 1,
-                 cells.size() == 1 ? "stays" : "stay", column_of(*cells.begin()),
-                 row_of(*cells.begin())));
+          format_text(
+              "option %zu: when the light bar moves here from option %zu, %s of option %zu's "
+              "help text %s on the screen (the first at column %d, row %d)",
+              narrow + 1, as[0] + 1, cells_text(cells.size()).c_str(), as[0] + 1,
+              cells.size() == 1 ? "stays" : "stay", column_of(*cells.begin()),
+              row_of(*cells.begin())));
     } else {
       size_t most = 0;
       const std::set<int>* first = nullptr;
@@ -634,12 +624,13 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
         if (cells.size() > most) most = cells.size(), first = &cells;
       }
       add(line, "help-width",
-          format("option %zu: when the light bar moves here from %s, up to %s of their help "
-                 "texts %s on the screen (the first at column %d, row %d): %s",
-                 narrow + 1, option_list(as, "or").c_str(), cells_text(most).c_str(),
-                 most == 1 ? "stays" : "stay", column_of(*first->begin()), row_of(*first->begin()),
-                 script.options[narrow].help ? "this help text is narrower than theirs"
-                                             : "this option has no help text to cover them"));
+          format_text("option %zu: when the light bar moves here from %s, up to %s of their help "
+                      "texts %s on the screen (the first at column %d, row %d): %s",
+                      narrow + 1, option_list(as, "or").c_str(), cells_text(most).c_str(),
+                      most == 1 ? "stays" : "stay", column_of(*first->begin()),
+                      row_of(*first->begin()),
+                      script.options[narrow].help ? "this help text is narrower than theirs"
+                                                  : "this option has no help text to cover them"));
     }
     for (size_t a : as) tails.erase({a, narrow});
   }
@@ -661,9 +652,9 @@ void Checker::check_tasks_and_ends() {
     const TextTrace trace = draw(script.tasks[t].text, role_plain, s.elite_task != 0);
     park_cursor(e_);
     const int line = task_line(t + 1);
-    report_edge(trace, line, format("task %zu: the text", t + 1));
-    check_art(trace, line, format("task %zu", t + 1), true);
-    report_files(trace, line, format("task %zu", t + 1));
+    report_edge(trace, line, format_text("task %zu: the text", t + 1));
+    check_art(trace, line, format_text("task %zu", t + 1), true);
+    report_files(trace, line, format_text("task %zu", t + 1));
   }
   if (s.print_end) {
     e_.mark_set = 0;
@@ -686,9 +677,9 @@ void Checker::check_settings() {
             "task 1 waits 0 ticks: it is drawn again and again without a pause");
       else
         add(task_line(1), "task",
-            format("all %zu tasks wait 0 ticks: they are drawn over each other "
-                   "again and again without a pause",
-                   script.tasks.size()));
+            format_text("all %zu tasks wait 0 ticks: they are drawn over each other "
+                        "again and again without a pause",
+                        script.tasks.size()));
     }
   }
   if (s.static_option && script.options.empty()) {
@@ -796,9 +787,9 @@ bool Checker::check_art(const TextTrace& t, int line, const std::string& who, bo
   }
   if (hits == 0) return false;
   add(line, "art",
-      format("%s is drawn over the art of screen file %s at column %d, row %d: %s (%s in all)",
-             who.c_str(), art_name_.c_str(), x, y, what.c_str(),
-             cells_text(static_cast<size_t>(hits)).c_str()));
+      format_text("%s is drawn over the art of screen file %s at column %d, row %d: %s (%s in all)",
+                  who.c_str(), art_name_.c_str(), x, y, what.c_str(),
+                  cells_text(static_cast<size_t>(hits)).c_str()));
   return true;
 }
 
@@ -809,19 +800,20 @@ void Checker::check_screen_file(const std::string& name, int line) {
   const std::string file = path.substr(path.find_last_of('/') + 1);
   if (scroll.full_row_breaks > 0)
     add(line, "screen-file",
-        format("screen file %s: its line %d ends right after a full 80-column row, which the "
-               "player draws as one more, blank row%s: end full rows without a line end, or make "
-               "them 79 wide",
-               file.c_str(), scroll.first_break_line,
-               scroll.full_row_breaks == 1
-                   ? ""
-                   : format(" (%d such lines)", scroll.full_row_breaks).c_str()));
+        format_text(
+            "screen file %s: its line %d ends right after a full 80-column row, which the "
+            "player draws as one more, blank row%s: end full rows without a line end, or make "
+            "them 79 wide",
+            file.c_str(), scroll.first_break_line,
+            scroll.full_row_breaks == 1
+                ? ""
+                : format_text(" (%d such lines)", scroll.full_row_breaks).c_str()));
   else if (scroll.scrolls > 0)
     add(line, "screen-file",
-        format("screen file %s scrolls the screen up by %d %s (first at its line %d): the art "
-               "reaches past row 25, so its top rows are lost",
-               file.c_str(), scroll.scrolls, scroll.scrolls == 1 ? "row" : "rows",
-               scroll.first_scroll_line));
+        format_text("screen file %s scrolls the screen up by %d %s (first at its line %d): the art "
+                    "reaches past row 25, so its top rows are lost",
+                    file.c_str(), scroll.scrolls, scroll.scrolls == 1 ? "row" : "rows",
+                    scroll.first_scroll_line));
 }
 
 void Checker::check_places() {
@@ -836,9 +828,10 @@ void Checker::check_places() {
   if (dir.size() > player_script_dir_capacity && std::getenv("VDPLAY_ANSI") == nullptr &&
       uses_screen_files)
     add(0, "path",
-        format("the script's directory is %zu characters long, but vdplay keeps only %zu of it, so "
-               "vdplay does not find the screen files there: use a shorter path or set VDPLAY_ANSI",
-               dir.size(), player_script_dir_capacity));
+        format_text(
+            "the script's directory is %zu characters long, but vdplay keeps only %zu of it, so "
+            "vdplay does not find the screen files there: use a shorter path or set VDPLAY_ANSI",
+            dir.size(), player_script_dir_capacity));
 }
 
 ScriptReport Checker::run() {

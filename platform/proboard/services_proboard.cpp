@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/script/dos_path.h"
+#include "host/text_format.h"
 #include "pex/records.h"
 #include "platform/pc/ticks.h"
 #include "platform/proboard/pbsim.h"
@@ -26,18 +27,6 @@ bool ansi_caller(PbSim& s) {
 }
 bool remote_caller(const PbSim& s) {
   return load_i32(s.profile.host_data, host_data_baud) != 0;
-}
-
-std::string vformat(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return "";
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<size_t>(n));
-  return text;
 }
 
 // Output of the module, as ProBoard sends it: a form feed clears the caller's screen.
@@ -113,7 +102,7 @@ int16_t serve_putchar(int16_t c) {
 int16_t serve_printf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = vformat(format, args);
+  const std::string text = vformat_text(format, args);
   va_end(args);
   send_to_caller(sim(), text);
   return static_cast<int16_t>(text.size());
@@ -122,7 +111,7 @@ int16_t serve_printf(const char* format, ...) {
 void serve_log(int16_t level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = vformat(format, args);
+  const std::string text = vformat_text(format, args);
   va_end(args);
   pbsim_log_line(sim(), level, text);
 }
