@@ -130,6 +130,11 @@ bool screen_uses_blink(const uint8_t* cells) {
   return false;
 }
 
+namespace {
+
+// The SAUCE record for a screen of cells written as data_type / file_type, with the texts of
+// meta (title, author, group, date) and file_size bytes of content: 80x25, 9-pixel letters of the
+// IBM VGA font, iCE colours when the screen blinks.
 Sauce screen_sauce(const uint8_t* cells, const Sauce& meta, uint8_t data_type, uint8_t file_type,
                    uint32_t file_size) {
   Sauce s;
@@ -149,6 +154,8 @@ Sauce screen_sauce(const uint8_t* cells, const Sauce& meta, uint8_t data_type, u
   s.font = "IBM VGA";
   return s;
 }
+
+}  // namespace
 
 std::vector<uint8_t> screen_to_ans(const uint8_t* cells, const Sauce& meta,
                                    std::vector<std::string>& lost) {

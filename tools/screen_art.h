@@ -14,12 +14,6 @@ constexpr int screen_cell_bytes = 4000;
 // True when some attribute of cells (4000 bytes) has its blink bit (bit 7) set.
 bool screen_uses_blink(const uint8_t* cells);
 
-// The SAUCE record for a screen of cells written as data_type / file_type, with the texts of
-// meta (title, author, group, date) and file_size bytes of content: 80x25, 9-pixel letters of the
-// IBM VGA font, iCE colours when the screen blinks.
-Sauce screen_sauce(const uint8_t* cells, const Sauce& meta, uint8_t data_type, uint8_t file_type,
-                   uint32_t file_size);
-
 // cells as ANSI. The file clears the screen (attribute 7, cursor home) and then draws every cell
 // that is not a space in attribute 7, moving the cursor only where a move is shorter than drawing
 // the cells in between, with no line end after a row drawn to column 80 (the cursor wraps by

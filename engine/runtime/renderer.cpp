@@ -186,6 +186,10 @@ void apply_pause(Engine& e, const char* body, int length) {
   wait_ticks(e, static_cast<uint32_t>(n));
 }
 
+// Writes the expansion of a macro body (NAME, NAME:width, NAME:-width or NAME::width) through
+// put_char; the value is never scanned for codes.
+void expand_macro(Engine& e, const char* body, int length);
+
 void run_code(Engine& e, unsigned char code, const char* body, int length, TextRole role) {
   switch (code) {
     case code_colour:
@@ -350,6 +354,8 @@ int16_t position_value(Engine& e, const char* body, int length) {
   return clamp16(decimal_value(copy));
 }
 
+namespace {
+
 void expand_macro(Engine& e, const char* body, int length) {
   if (body == nullptr || length < 0) return;
   const char* end = body + length;
@@ -410,3 +416,5 @@ void expand_macro(Engine& e, const char* body, int length) {
   for (int i = 0; i < value_length; ++i) put_char(e, static_cast<uint8_t>(value[i]));
   for (int i = before + value_length; i < width; ++i) put_char(e, ' ');
 }
+
+}  // namespace

@@ -23,7 +23,3 @@ int16_t colour_word_value(const char* word);
 // One coordinate of a position body: STARTX/STARTY, a signed decimal (kept within 16 bits), or 0
 // when empty, meaning "leave this coordinate where it is".
 int16_t position_value(Engine& e, const char* body, int length);
-
-// Writes the expansion of a macro body (NAME, NAME:width, NAME:-width or NAME::width) through
-// put_char; the value is never scanned for codes.
-void expand_macro(Engine& e, const char* body, int length);

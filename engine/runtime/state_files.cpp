@@ -79,8 +79,8 @@ void write_state_file(Engine& e, const std::string& state_path, const std::strin
   }
 }
 
-}  // namespace
-
+// "<system dir>VNDLSTAT.<node>", "<system dir>VNDLTMP.<node>" and the lock file
+// "<system dir>VNDLLOCK.<node>", asked afresh of the host.
 std::string state_file_name(Engine& e) {
   return node_file_name(e, "VNDLSTAT.");
 }
@@ -92,6 +92,8 @@ std::string temp_state_file_name(Engine& e) {
 std::string state_lock_file_name(Engine& e) {
   return node_file_name(e, "VNDLLOCK.");
 }
+
+}  // namespace
 
 int read_saved_option(Engine& e) {
   std::FILE* f = open_dos_file(state_file_name(e), "rb");

@@ -5,12 +5,6 @@
 
 #include "engine/script/engine.h"
 
-// "<system dir>VNDLSTAT.<node>", "<system dir>VNDLTMP.<node>" and the lock file
-// "<system dir>VNDLLOCK.<node>", asked afresh of the host.
-std::string state_file_name(Engine& e);
-std::string temp_state_file_name(Engine& e);
-std::string state_lock_file_name(Engine& e);
-
 // The option number saved for script_path (the last matching line wins), or 0 when there is
 // none: no file, no line for the key, or a value that is no number.
 int read_saved_option(Engine& e);

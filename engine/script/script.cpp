@@ -42,6 +42,9 @@ bool names_equal(const char* a, const char* b) {
   return *a == 0 && *b == 0;
 }
 
+namespace {
+
+// An owned copy of s, or absent when no memory can be had.
 OptionalText copy_string(const char* s) {
   try {
     return std::string(s);
@@ -49,6 +52,8 @@ OptionalText copy_string(const char* s) {
     return std::nullopt;
   }
 }
+
+}  // namespace
 
 void replace_string(OptionalText& field, const char* s) {
   // Copy before letting go of the old text: s may point into it.

@@ -80,9 +80,6 @@ bool keys_equal(KeyCode a, KeyCode b);
 // Same text without regard to letter case (by fold_case).
 bool names_equal(const char* a, const char* b);
 
-// An owned copy of s, or absent when no memory can be had.
-OptionalText copy_string(const char* s);
-
 // Replaces the text the field holds with a copy of s (absent when the copy fails).
 void replace_string(OptionalText& field, const char* s);
 

@@ -32,6 +32,106 @@ int move_parameter(const TerminalState& t, int index) {
   return std::max<int>(t.parameters[index], 0);
 }
 
+// Draws character at the interpreter cursor in its attribute and advances; past column 80 the
+// cursor goes to column 1 of the next row, and past row 25 the screen scrolls up.
+void term_put_char(Screen& s, TerminalState& t, uint8_t character) {
+  screen_put_cell(s, t.x, t.y, character, static_cast<uint8_t>(t.attribute));
+  t.x = static_cast<int16_t>(t.x + 1);
+  if (t.x > screen_columns) {
+    t.x = 1;
+    line_feed(s, t);
+  }
+}
+
+// Applies the collected parameters of ESC [ ... m to the attribute.
+void term_sgr(TerminalState& t) {
+  if (t.parameter_count == 0) {
+    t.attribute = 7;
+    return;
+  }
+  for (int i = 0; i < t.parameter_count; ++i) {
+    const int p = t.parameters[i];
+    const uint16_t a = t.attribute;
+    if (p == 0) {
+      t.attribute = 7;
+    } else if (p == 1) {
+      t.attribute = a | 0x08;
+    } else if (p == 5 || p == 6) {
+      t.attribute = a | 0x80;
+    } else if (p == 7) {
+      t.attribute = static_cast<uint16_t>(((a & 7) << 4) | ((a >> 4) & 7) | (a & 0x88));
+    } else if (p == 22) {
+      t.attribute = static_cast<uint16_t>(a & ~0x08);
+    } else if (p == 25) {
+      t.attribute = a & 0x7F;
+    } else if (p >= 30 && p <= 37) {
+      t.attribute = (a & 0xF8) | ansi_to_pc_color[p - 30];
+    } else if (p == 39) {
+      t.attribute = (a & 0xF8) | 7;
+    } else if (p >= 40 && p <= 47) {
+      t.attribute = static_cast<uint16_t>((ansi_to_pc_color[p - 40] << 4) | (a & 0x8F));
+    } else if (p == 49) {
+      t.attribute = a & 0x8F;
+    } else if (p >= 90 && p <= 97) {
+      t.attribute = (a & 0xF0) | ansi_to_pc_color[p - 90] | 0x08;
+    }
+  }
+}
+
+// Carries out a complete control sequence ESC [ parameters final.
+void term_sequence_final(Screen& s, TerminalState& t, uint8_t final) {
+  int n = t.parameter_count > 0 ? t.parameters[0] : 0;
+  if (final != 'J' && final != 'K' && final != 'm') {
+    n = move_parameter(t, 0);
+    if (n == 0) n = 1;
+  }
+  switch (final) {
+    case 'A':
+      t.y = static_cast<int16_t>(std::max(t.y - n, 1));
+      break;
+    case 'B':
+      t.y = static_cast<int16_t>(std::min(t.y + n, screen_rows));
+      break;
+    case 'C':
+      t.x = static_cast<int16_t>(std::min(t.x + n, screen_columns));
+      break;
+    case 'D':
+      t.x = static_cast<int16_t>(std::max(t.x - n, 1));
+      break;
+    case 'H':
+    case 'f': {
+      int row = move_parameter(t, 0);
+      int column = move_parameter(t, 1);
+      t.y = static_cast<int16_t>(std::min(row == 0 ? 1 : row, screen_rows));
+      t.x = static_cast<int16_t>(std::min(column == 0 ? 1 : column, screen_columns));
+      break;
+    }
+    case 'J':
+      if (n == 2) {
+        screen_clear(s, static_cast<uint8_t>(t.attribute));
+        t.x = 1;
+        t.y = 1;
+      }
+      break;
+    case 'K':
+      erase_to_end_of_line(s, t);
+      break;
+    case 'm':
+      term_sgr(t);
+      break;
+    case 's':
+      t.saved_x = t.x;
+      t.saved_y = t.y;
+      break;
+    case 'u':
+      t.x = t.saved_x;
+      t.y = t.saved_y;
+      break;
+    default:
+      break;
+  }
+}
+
 void feed_normal(Screen& s, TerminalState& t, uint8_t byte) {
   switch (byte) {
     case 0:
@@ -156,15 +256,6 @@ void feed_avatar_repeat(Screen& s, TerminalState& t, uint8_t byte) {
 
 }  // namespace
 
-void term_put_char(Screen& s, TerminalState& t, uint8_t character) {
-  screen_put_cell(s, t.x, t.y, character, static_cast<uint8_t>(t.attribute));
-  t.x = static_cast<int16_t>(t.x + 1);
-  if (t.x > screen_columns) {
-    t.x = 1;
-    line_feed(s, t);
-  }
-}
-
 bool term_draws(uint8_t byte) {
   switch (byte) {
     case 0:
@@ -205,93 +296,6 @@ void term_feed(Screen& s, TerminalState& t, uint8_t byte) {
     case term_parse_avatar_repeat:
       feed_avatar_repeat(s, t, byte);
       break;
-  }
-}
-
-void term_sequence_final(Screen& s, TerminalState& t, uint8_t final) {
-  int n = t.parameter_count > 0 ? t.parameters[0] : 0;
-  if (final != 'J' && final != 'K' && final != 'm') {
-    n = move_parameter(t, 0);
-    if (n == 0) n = 1;
-  }
-  switch (final) {
-    case 'A':
-      t.y = static_cast<int16_t>(std::max(t.y - n, 1));
-      break;
-    case 'B':
-      t.y = static_cast<int16_t>(std::min(t.y + n, screen_rows));
-      break;
-    case 'C':
-      t.x = static_cast<int16_t>(std::min(t.x + n, screen_columns));
-      break;
-    case 'D':
-      t.x = static_cast<int16_t>(std::max(t.x - n, 1));
-      break;
-    case 'H':
-    case 'f': {
-      int row = move_parameter(t, 0);
-      int column = move_parameter(t, 1);
-      t.y = static_cast<int16_t>(std::min(row == 0 ? 1 : row, screen_rows));
-      t.x = static_cast<int16_t>(std::min(column == 0 ? 1 : column, screen_columns));
-      break;
-    }
-    case 'J':
-      if (n == 2) {
-        screen_clear(s, static_cast<uint8_t>(t.attribute));
-        t.x = 1;
-        t.y = 1;
-      }
-      break;
-    case 'K':
-      erase_to_end_of_line(s, t);
-      break;
-    case 'm':
-      term_sgr(t);
-      break;
-    case 's':
-      t.saved_x = t.x;
-      t.saved_y = t.y;
-      break;
-    case 'u':
-      t.x = t.saved_x;
-      t.y = t.saved_y;
-      break;
-    default:
-      break;
-  }
-}
-
-void term_sgr(TerminalState& t) {
-  if (t.parameter_count == 0) {
-    t.attribute = 7;
-    return;
-  }
-  for (int i = 0; i < t.parameter_count; ++i) {
-    const int p = t.parameters[i];
-    const uint16_t a = t.attribute;
-    if (p == 0) {
-      t.attribute = 7;
-    } else if (p == 1) {
-      t.attribute = a | 0x08;
-    } else if (p == 5 || p == 6) {
-      t.attribute = a | 0x80;
-    } else if (p == 7) {
-      t.attribute = static_cast<uint16_t>(((a & 7) << 4) | ((a >> 4) & 7) | (a & 0x88));
-    } else if (p == 22) {
-      t.attribute = static_cast<uint16_t>(a & ~0x08);
-    } else if (p == 25) {
-      t.attribute = a & 0x7F;
-    } else if (p >= 30 && p <= 37) {
-      t.attribute = (a & 0xF8) | ansi_to_pc_color[p - 30];
-    } else if (p == 39) {
-      t.attribute = (a & 0xF8) | 7;
-    } else if (p >= 40 && p <= 47) {
-      t.attribute = static_cast<uint16_t>((ansi_to_pc_color[p - 40] << 4) | (a & 0x8F));
-    } else if (p == 49) {
-      t.attribute = a & 0x8F;
-    } else if (p >= 90 && p <= 97) {
-      t.attribute = (a & 0xF0) | ansi_to_pc_color[p - 90] | 0x08;
-    }
   }
 }
 

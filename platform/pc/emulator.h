@@ -42,18 +42,11 @@ inline uint8_t pc_to_ansi_color(int pc_color) {
   return ansi_to_pc_color[pc_color & 7];
 }
 
-// Draws character at the interpreter cursor in its attribute and advances; past column 80 the
-// cursor goes to column 1 of the next row, and past row 25 the screen scrolls up.
-void term_put_char(Screen& s, TerminalState& t, uint8_t character);
 // True for the bytes that the normal state draws as characters; false for the nine it acts on
 // instead (0, 7, 8, 10, 12, 13, 22, 25, 27).
 bool term_draws(uint8_t byte);
 // Interprets one byte of a screen file in the current parser state.
 void term_feed(Screen& s, TerminalState& t, uint8_t byte);
-// Carries out a complete control sequence ESC [ parameters final.
-void term_sequence_final(Screen& s, TerminalState& t, uint8_t final);
-// Applies the collected parameters of ESC [ ... m to the attribute.
-void term_sgr(TerminalState& t);
 // Plays the file at path (a host path, opened as raw bytes) from the caller's column, row and
 // attribute, which receive the interpreter's values afterwards; a byte 26 ends the file, and
 // so does screen_file_limit. Places the hardware cursor there and answers 1; answers 0 and

@@ -112,14 +112,16 @@ bool parse_item_option(const std::string& word, MenuItemSecurity& item, std::str
   return false;
 }
 
-}  // namespace
-
+// The bit of access flag c: 'A' to 'Z' (or 'a' to 'z') are bits 0 to 25, '1' to '6' bits 26 to
+// 31; -1 for any other character.
 int access_flag_bit(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a';
   if (c >= '1' && c <= '6') return 26 + (c - '1');
   return -1;
 }
+
+}  // namespace
 
 bool parse_access_flags(const std::string& text, uint32_t& mask) {
   if (text.empty()) return false;

@@ -22,10 +22,6 @@ struct MenuItemSecurity {
   uint32_t forbidden_flags = 0;
 };
 
-// The bit of access flag c: 'A' to 'Z' (or 'a' to 'z') are bits 0 to 25, '1' to '6' bits 26 to
-// 31; -1 for any other character.
-int access_flag_bit(char c);
-
 // Reads FLAGS (letters and digits, or "0x" and hex digits) into mask; false when text is empty
 // or holds anything else, mask then unchanged.
 bool parse_access_flags(const std::string& text, uint32_t& mask);
