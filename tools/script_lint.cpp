@@ -20,17 +20,8 @@ constexpr unsigned char clear_code = 252;
 constexpr unsigned char log_off_code = 253;
 constexpr const char* delimited_codes = "@%&^~$_";
 
-bool is_blank(unsigned char c) {
-  return c == ' ' || c == '\t';
-}
-bool is_letter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
 bool is_word_char(unsigned char c) {
-  return is_letter(c) || is_digit(c) || c >= 0x80;
+  return is_script_letter(c) || is_script_digit(c) || c >= 0x80;
 }
 
 std::string upper(std::string s) {
@@ -41,22 +32,23 @@ std::string upper(std::string s) {
 std::string without_blanks(const std::string& s) {
   std::string out;
   for (char c : s)
-    if (!is_blank(static_cast<unsigned char>(c))) out += c;
+    if (!is_script_blank(static_cast<unsigned char>(c))) out += c;
   return out;
 }
 
 std::string trimmed(const std::string& s) {
   size_t a = 0;
   size_t b = s.size();
-  while (a < b && is_blank(static_cast<unsigned char>(s[a]))) ++a;
-  while (b > a && is_blank(static_cast<unsigned char>(s[b - 1]))) --b;
+  while (a < b && is_script_blank(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && is_script_blank(static_cast<unsigned char>(s[b - 1]))) --b;
   return s.substr(a, b - a);
 }
 
 // Blanks between two other characters: a body that reads like words rather than a name.
 bool looks_like_prose(const std::string& body) {
   const std::string t = trimmed(body);
-  return std::any_of(t.begin(), t.end(), [](char c) { return is_blank(static_cast<uint8_t>(c)); });
+  return std::any_of(t.begin(), t.end(),
+                     [](char c) { return is_script_blank(static_cast<uint8_t>(c)); });
 }
 
 // [blanks] [sign] digits [blanks]
@@ -66,7 +58,7 @@ bool is_number_text(const std::string& s) {
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   if (i == t.size()) return false;
   for (; i < t.size(); ++i)
-    if (!is_digit(static_cast<uint8_t>(t[i]))) return false;
+    if (!is_script_digit(static_cast<uint8_t>(t[i]))) return false;
   return true;
 }
 
@@ -151,7 +143,7 @@ RawParameters scan_parameters(const std::string& line, size_t start, bool quoted
   const size_t end = line.size();
   size_t p = start;
   auto skip_blanks = [&] {
-    while (p < end && is_blank(static_cast<uint8_t>(line[p]))) ++p;
+    while (p < end && is_script_blank(static_cast<uint8_t>(line[p]))) ++p;
   };
   skip_blanks();
   if (p == end || line[p] == ';') {
@@ -187,7 +179,7 @@ RawParameters scan_parameters(const std::string& line, size_t start, bool quoted
           ++p;
         }
       }
-      while (r.text.size() > kept && is_blank(static_cast<uint8_t>(r.text.back()))) {
+      while (r.text.size() > kept && is_script_blank(static_cast<uint8_t>(r.text.back()))) {
         r.text.pop_back();
         r.columns.pop_back();
       }
@@ -249,7 +241,7 @@ void LineLint::allow_directive(const std::string& comment) {
   std::string word;
   for (size_t i = 5; i <= rest.size(); ++i) {
     const char c = i < rest.size() ? rest[i] : ' ';
-    if (c == ',' || is_blank(static_cast<uint8_t>(c))) {
+    if (c == ',' || is_script_blank(static_cast<uint8_t>(c))) {
       if (!word.empty()) {
         if (is_check_class(word))
           result.allowed.insert(word);
@@ -278,7 +270,7 @@ void LineLint::check_escapes(const std::string& line, size_t start, bool quoted_
     if (c != escape_byte || p + 1 >= line.size()) continue;
     const uint8_t next = static_cast<uint8_t>(line[p + 1]);
     const bool needed = next == '"' || next == escape_byte || next == ',' || next == ';' ||
-                        (!in_quotes && is_blank(next));
+                        (!in_quotes && is_script_blank(next));
     if (!needed)
       add(static_cast<int>(p) + 1, "code",
           "the \u00b0 at column " + std::to_string(p + 1) +
@@ -293,7 +285,7 @@ void LineLint::check_after_quote(const std::string& line, const RawParameters& p
                                  const char* keyword) {
   if (ps.rest == std::string::npos || ps.items.empty()) return;
   size_t p = ps.rest;
-  while (p < line.size() && is_blank(static_cast<uint8_t>(line[p]))) ++p;
+  while (p < line.size() && is_script_blank(static_cast<uint8_t>(line[p]))) ++p;
   if (p == line.size() || line[p] == ';') return;
   const std::string& text = ps.items[0].text;
   const int column = static_cast<int>(p) + 1;
@@ -328,7 +320,7 @@ void LineLint::check_number(const char* keyword, const RawParameter& p, int coun
   std::string message =
       std::string(keyword) + " " + shown(t) + ": reads as the number " + std::to_string(value);
   size_t digits = 0;
-  while (digits < t.size() && (is_digit(static_cast<uint8_t>(t[digits])) ||
+  while (digits < t.size() && (is_script_digit(static_cast<uint8_t>(t[digits])) ||
                                ((t[digits] == '-' || t[digits] == '+') && digits == 0)))
     ++digits;
   const std::string rest = trimmed(t.substr(digits));
@@ -345,7 +337,7 @@ void LineLint::check_number(const char* keyword, const RawParameter& p, int coun
 void LineLint::check_key(const char* keyword, const RawParameter& p) {
   const std::string& t = p.text;
   if (t.size() <= 1) return;
-  if (t[0] == '#' && is_digit(static_cast<uint8_t>(t[1]))) return;
+  if (t[0] == '#' && is_script_digit(static_cast<uint8_t>(t[1]))) return;
   const int column = p.columns.empty() ? 0 : p.columns[0];
   struct Named {
     const char* name;
@@ -366,10 +358,11 @@ void LineLint::check_key(const char* keyword, const RawParameter& p) {
                       : "; that key never reaches a menu";
   }
   if (hint.empty() && u.size() >= 2 && u.size() <= 3 && u[0] == 'F' &&
-      std::all_of(u.begin() + 1, u.end(), [](char c) { return is_digit(static_cast<uint8_t>(c)); }))
+      std::all_of(u.begin() + 1, u.end(),
+                  [](char c) { return is_script_digit(static_cast<uint8_t>(c)); }))
     hint = "; function keys never reach a menu";
-  if (hint.empty() &&
-      std::all_of(t.begin(), t.end(), [](char c) { return is_digit(static_cast<uint8_t>(c)); }))
+  if (hint.empty() && std::all_of(t.begin(), t.end(),
+                                  [](char c) { return is_script_digit(static_cast<uint8_t>(c)); }))
     hint = "; did you mean #" + t + " (a key by its number)?";
   add(column, "parameter",
       std::string(keyword) + " " + shown(t) + ": only the first character counts, so the key is " +
@@ -402,7 +395,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
         if (h.empty() || colour_spec_value(half.c_str(), static_cast<int>(half.size())) >= 0)
           continue;
         std::string problem;
-        if (is_digit(static_cast<uint8_t>(h[0])) && h.find('-') == std::string::npos) {
+        if (is_script_digit(static_cast<uint8_t>(h[0])) && h.find('-') == std::string::npos) {
           problem = is_number_text(h) ? "is no colour: a colour number is 0 to 255"
                                       : "is no colour: " + shown(h) + " is no number";
         } else {
@@ -551,8 +544,8 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
       const bool between_words = i > 0 && i + 1 < t.size() &&
                                  is_word_char(static_cast<uint8_t>(t[i - 1])) &&
                                  is_word_char(static_cast<uint8_t>(t[i + 1]));
-      const bool after_word = i > 0 && (is_letter(static_cast<uint8_t>(t[i - 1])) ||
-                                        is_digit(static_cast<uint8_t>(t[i - 1])));
+      const bool after_word = i > 0 && (is_script_letter(static_cast<uint8_t>(t[i - 1])) ||
+                                        is_script_digit(static_cast<uint8_t>(t[i - 1])));
       if (c == '*') {
         const bool in_stars = i > 0 && t[i - 1] == '*';
         if ((in_stars || between_words || marked) && !mark_reported && (mark_reported = true))
@@ -590,7 +583,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
       // What the caller sees of the word around it.
       const auto plain = [&](size_t k) {
         const uint8_t x = static_cast<uint8_t>(t[k]);
-        return !is_blank(x) && x != '*' && x != clear_code && x != log_off_code &&
+        return !is_script_blank(x) && x != '*' && x != clear_code && x != log_off_code &&
                std::strchr(delimited_codes, x) == nullptr;
       };
       size_t a = i;
@@ -617,14 +610,15 @@ void LineLint::line(const ReaderLine& l) {
   line_ = l.number;
   const std::string& s = l.text;
   size_t p = 0;
-  while (p < s.size() && is_blank(static_cast<uint8_t>(s[p]))) ++p;
+  while (p < s.size() && is_script_blank(static_cast<uint8_t>(s[p]))) ++p;
   if (p == s.size()) return;
   if (s[p] == ';') {
     allow_directive(s.substr(p));
     return;
   }
   size_t letters = 0;
-  while (letters < 23 && p + letters < s.size() && is_letter(static_cast<uint8_t>(s[p + letters])))
+  while (letters < 23 && p + letters < s.size() &&
+         is_script_letter(static_cast<uint8_t>(s[p + letters])))
     ++letters;
   const KeywordRow* row = lookup_keyword(s.c_str() + p, letters);
   if (row == nullptr) return;  // the reader refuses the line; explain_load_error says more
@@ -827,10 +821,10 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
                           std::to_string(line + 1) + " of its own");
 
   size_t p = 0;
-  while (p < l.text.size() && is_blank(static_cast<uint8_t>(l.text[p]))) ++p;
+  while (p < l.text.size() && is_script_blank(static_cast<uint8_t>(l.text[p]))) ++p;
   size_t letters = 0;
   while (letters < 23 && p + letters < l.text.size() &&
-         is_letter(static_cast<uint8_t>(l.text[p + letters])))
+         is_script_letter(static_cast<uint8_t>(l.text[p + letters])))
     ++letters;
   const std::string word = l.text.substr(p, letters);
   const KeywordRow* row = lookup_keyword(word.c_str(), letters);

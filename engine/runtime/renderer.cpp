@@ -7,6 +7,7 @@
 
 #include "engine/script/engine.h"
 #include "engine/script/output.h"
+#include "engine/script/reader.h"
 #include "engine/script/script.h"
 #include "host/host_services.h"
 
@@ -45,10 +46,6 @@ constexpr const char* colour_names[32] = {
 
 enum class Align { left, right, centre };
 
-bool is_digit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool is_delimited_code(unsigned char c) {
   return c == code_colour || c == code_position || c == code_move || c == code_macro ||
          c == code_screen_file || c == code_module || c == code_pause;
@@ -76,7 +73,7 @@ int32_t decimal_value(const char* s) {
   bool negative = false;
   if (*s == '+' || *s == '-') negative = *s++ == '-';
   int64_t v = 0;
-  for (; is_digit(static_cast<unsigned char>(*s)); ++s) {
+  for (; is_script_digit(static_cast<unsigned char>(*s)); ++s) {
     v = v * 10 + (*s - '0');
     if (v > static_cast<int64_t>(INT32_MAX) + 1) v = static_cast<int64_t>(INT32_MAX) + 1;
   }
@@ -303,7 +300,7 @@ int16_t colour_spec_value(const char* body, int length) {
     parts[count++] = copy + i + 1;
   }
 
-  if (count == 1 && is_digit(static_cast<unsigned char>(parts[0][0]))) {
+  if (count == 1 && is_script_digit(static_cast<unsigned char>(parts[0][0]))) {
     const int16_t v = colour_word_value(parts[0]);
     return v >= 0 && v <= 255 ? v : -1;
   }
@@ -330,10 +327,10 @@ int16_t colour_spec_value(const char* body, int length) {
 
 int16_t colour_word_value(const char* word) {
   if (word == nullptr || word[0] == 0) return 0;
-  if (is_digit(static_cast<unsigned char>(word[0]))) {
+  if (is_script_digit(static_cast<unsigned char>(word[0]))) {
     int32_t v = 0;
     for (const char* p = word; *p != 0; ++p) {
-      if (!is_digit(static_cast<unsigned char>(*p))) return -1;
+      if (!is_script_digit(static_cast<unsigned char>(*p))) return -1;
       if (v < INT16_MAX) v = v * 10 + (*p - '0');
     }
     return v > INT16_MAX ? INT16_MAX : static_cast<int16_t>(v);

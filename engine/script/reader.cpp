@@ -105,16 +105,6 @@ static_assert(sizeof keyword_table / sizeof keyword_table[0] == 36);
 constexpr size_t max_word_letters = 23;
 constexpr unsigned char escape_byte = 0xF8;
 
-bool is_blank(unsigned char c) {
-  return c == ' ' || c == '\t';
-}
-bool is_letter(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The row for the word of length letters at word: an exact match first, else the row with the
 // longest name that starts the word. nullptr when none fits.
 const KeywordEntry* find_keyword(const char* word, size_t length) {
@@ -225,11 +215,12 @@ bool Load::parse_line(char* buffer) {
   *end = 0;
 
   const char* p = buffer;
-  while (is_blank(static_cast<unsigned char>(*p))) ++p;
+  while (is_script_blank(static_cast<unsigned char>(*p))) ++p;
   if (*p == 0 || *p == ';') return true;
 
   size_t letters = 0;
-  while (letters < max_word_letters && is_letter(static_cast<unsigned char>(p[letters]))) ++letters;
+  while (letters < max_word_letters && is_script_letter(static_cast<unsigned char>(p[letters])))
+    ++letters;
   const KeywordEntry* row = find_keyword(p, letters);
   if (row == nullptr) return fail("Unknown keyword");
 
@@ -468,7 +459,7 @@ int split_parameters(Engine& e, const char* text, int line, bool quoted_keyword,
   const unsigned char* end = p;
   while (end - p < line_buffer_size - 1 && *end) ++end;
   auto skip_blanks = [&] {
-    while (p < end && is_blank(*p)) ++p;
+    while (p < end && is_script_blank(*p)) ++p;
   };
   char* w = out.buffer;
 
@@ -505,7 +496,7 @@ int split_parameters(Engine& e, const char* text, int line, bool quoted_keyword,
           *w++ = static_cast<char>(*p++);
         }
       }
-      while (w > kept && is_blank(static_cast<unsigned char>(w[-1]))) --w;
+      while (w > kept && is_script_blank(static_cast<unsigned char>(w[-1]))) --w;
       parameter.quoted = false;
     }
     *w++ = 0;
@@ -530,13 +521,13 @@ int16_t parse_number(const char* text) {
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   uint16_t value = 0;  // kept modulo 2^16, as a 16-bit int would be
-  while (is_digit(*p)) value = static_cast<uint16_t>(value * 10 + (*p++ - '0'));
+  while (is_script_digit(*p)) value = static_cast<uint16_t>(value * 10 + (*p++ - '0'));
   if (negative) value = static_cast<uint16_t>(0u - value);
   return static_cast<int16_t>(value);
 }
 
 KeyCode parse_key(const char* text) {
-  if (text[0] == '#' && is_digit(static_cast<unsigned char>(text[1])))
+  if (text[0] == '#' && is_script_digit(static_cast<unsigned char>(text[1])))
     return static_cast<KeyCode>(parse_number(text + 1));
   return static_cast<uint8_t>(text[0]);
 }

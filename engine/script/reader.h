@@ -7,6 +7,18 @@
 
 #include "engine/script/engine.h"
 
+// The reader's character classes: a blank (space or tab) separates words and parameters; keywords
+// are ASCII letters; numbers are ASCII digits. Bytes above 127 are none of them.
+inline bool is_script_blank(unsigned char c) {
+  return c == ' ' || c == '\t';
+}
+inline bool is_script_letter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+inline bool is_script_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
+
 // Longest line one read takes, terminator included: longer physical lines are read in pieces,
 // and each piece counts as a line of its own.
 constexpr int line_buffer_size = 1024;
