@@ -1,6 +1,7 @@
 // Roads through one menu: keys in, host calls out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -25,16 +26,25 @@ class MenuTest : public ::testing::Test {
   // Runs script text as MAIN.VSC and answers run_script's result.
   int run(const std::string& script) { return run_script(e, dir.write("MAIN.VSC", script)); }
 
-  // The calls after the last one that starts with marker (e.g. the key that started a step),
-  // leaving out key polls.
-  Calls after(const std::string& marker) const {
+  // Every call but the key polls.
+  Calls without_key_polls() const {
     Calls out;
-    for (const auto& c : host.calls) {
-      if (c == marker)
-        out.clear();
-      else if (c.rfind("key ", 0) != 0)
-        out.push_back(c);
+    for (const auto& c : host.calls)
+      if (c.rfind("key ", 0) != 0) out.push_back(c);
+    return out;
+  }
+
+  // The calls after the last one that is marker (e.g. the key that started a step), leaving out
+  // key polls. A marker that was never called fails the test.
+  Calls after(const std::string& marker) const {
+    const auto last = std::find(host.calls.rbegin(), host.calls.rend(), marker);
+    if (last == host.calls.rend()) {
+      ADD_FAILURE() << "no call " << marker;
+      return {};
     }
+    Calls out;
+    for (auto c = last.base(); c != host.calls.end(); ++c)
+      if (c->rfind("key ", 0) != 0) out.push_back(*c);
     return out;
   }
 };
@@ -71,7 +81,7 @@ TEST_F(MenuTest, NoFreshDrawsOnlyTheCurrentOptionAndTheFirstMoveDrawsTheOldOne) 
                    "put_text \"Help A\"", "set_color 7", "goto 10,5", "put_text \"Alpha\"",
                    "set_color 112", "goto 10,6", "put_text \"Beta\"", "goto 1,24",
                    "put_text \"Help B\""}),
-            after("none"));
+            without_key_polls());
 }
 
 TEST_F(MenuTest, MovesRedrawTwoOptionsAndMovingToTheCurrentOneDrawsNothing) {
@@ -81,15 +91,15 @@ TEST_F(MenuTest, MovesRedrawTwoOptionsAndMovingToTheCurrentOneDrawsNothing) {
   run(two_options);
   EXPECT_EQ(Calls({"set_color 7", "goto 10,5", "put_text \"Alpha\"", "set_color 112", "goto 10,6",
                    "put_text \"Beta\"", "goto 1,24", "put_text \"Help B\""}),
-            after("key 20224"));
+            after("key End"));
   Calls between;
   bool in = false;
   for (const auto& c : host.calls) {
-    if (c == "key 18432")
+    if (c == "key Up")
       in = true;
-    else if (c == "key 20224")
+    else if (c == "key End")
       break;
-    else if (in && c != "key 18176")
+    else if (in && c != "key Home")
       between.push_back(c);
   }
   EXPECT_TRUE(between.empty()) << between.front();
@@ -100,7 +110,7 @@ TEST_F(MenuTest, CursorRestsAtTheOldOptionsMarkAfterMovingToAnOptionWithout) {
   run("menu \"%10,5%Alpha*\"\nmenu \"%10,6%Beta\"\n");
   EXPECT_EQ(Calls({"goto 10,5", "put_text \"Alpha\"", "goto 10,6", "put_text \"Beta\"",
                    "place_cursor 15,5 hide"}),
-            after("key 20480"));
+            after("key Down"));
 }
 
 TEST_F(MenuTest, HidePositionWinsOverMarksAndCanKeepTheCursorVisible) {
@@ -145,15 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {'A'},
                      result_chosen,
                      'A',
-                     {"key_allowed 65 global", "log Vandrel: option 1 selected"}},
+                     {"key_allowed 'A' global", "log Vandrel: option 1 selected"}},
         DispatchCase{
             "refused option keeps the bar",
             "",
             {'b', 13},
             result_ended,
             0,
-            {"key_allowed 66 global", "log Vandrel: option 2 not allowed for this user", "key 13",
-             "key_allowed 66 global", "log Vandrel: option 2 not allowed for this user"}},
+            {"key_allowed 'B' global", "log Vandrel: option 2 not allowed for this user", "key #13",
+             "key_allowed 'B' global", "log Vandrel: option 2 not allowed for this user"}},
         DispatchCase{"hotkey on an extended code takes Up away",
                      "menu \"Gamma\"\nhotkey #18432\n",
                      {key_up},
@@ -165,20 +175,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {key_down, key_down},
                      result_chosen,
                      'X',
-                     {"key 20480", "log Vandrel: cursor key on option 2"}},
+                     {"key Down", "log Vandrel: cursor key on option 2"}},
         DispatchCase{"global key with its value, logged as typed",
                      "globalkey g,#13\n",
                      {'G'},
                      result_chosen,
                      13,
-                     {"key_allowed 13 global", "log Vandrel: global key 71"}},
+                     {"key_allowed #13 global", "log Vandrel: global key 71"}},
         DispatchCase{
             "refused global Enter falls through to select the option",
             "globalkey #13,X\n",
             {13},
             result_chosen,
             'A',
-            {"key_allowed 88 global", "key_allowed 65 global", "log Vandrel: option 1 selected"}},
+            {"key_allowed 'X' global", "key_allowed 'A' global", "log Vandrel: option 1 selected"}},
         DispatchCase{"numeric digit moves down",
                      "numeric\n",
                      {'2', 13},
@@ -196,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {'2', 13},
                      result_chosen,
                      'A',
-                     {"key_allowed 88 global", "log Vandrel: option 1 selected"}},
+                     {"key_allowed 'X' global", "log Vandrel: option 1 selected"}},
         DispatchCase{"goto outside the options does nothing",
                      "downgoto 3\n",
                      {key_down, key_down, 13},
@@ -226,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {'a'},
                      result_chosen,
                      'A',
-                     {"key_allowed 65"}},
+                     {"key_allowed 'A'"}},
         DispatchCase{"function then key",
                      "menu \"Gamma\"\nhotkey c\nfunction 7,data\nreturnkey #13\n",
                      {'c', 'z'},
@@ -251,8 +261,8 @@ TEST_F(MenuTest, RestartRedrawsTheMenuWithTheSameOptionAndTheFirstTaskAgain) {
   EXPECT_EQ(result_chosen, r);
   EXPECT_EQ('q', e.pending_key);
   EXPECT_EQ(Calls({"menu_function 3 \"\"", "goto 1,1", "put_text \"A\"", "goto 1,2",
-                   "put_text \"B\"", "put_text \"T1\"", "key_allowed 113 global"}),
-            after("key 13"));
+                   "put_text \"B\"", "put_text \"T1\"", "key_allowed 'q' global"}),
+            after("key #13"));
 }
 
 TEST_F(MenuTest, FunctionThatEndsTheCallEndsTheMenuWithoutKey) {

@@ -184,7 +184,7 @@ TEST_F(RunTest, ArgumentWalkRunsScriptsUntilAChoiceWithOptionsHoldingForLaterScr
   const char* args2[] = {"VANDREL", "TASKS", "MAIN", "NEVER"};
   process_arguments(e, 4, args2);
   EXPECT_EQ("TM", host.text_written());
-  EXPECT_EQ("pass_key 88", host.calls.back());
+  EXPECT_EQ("pass_key 'X'", host.calls.back());
 }
 
 TEST_F(RunTest, NoScriptNamedAndTheModuleEntry) {

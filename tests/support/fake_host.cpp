@@ -3,11 +3,33 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace {
 
 std::string quoted(const char* text, size_t count) {
   return "\"" + std::string(text, count) + "\"";
+}
+
+// A key as the trace shows it: 'A' for a printable character, Up, Down, Left, Right, Home, End
+// for the extended keys the menu knows, else #number (#13 is Enter, #27 Escape, #32 Space).
+std::string key_text(KeyCode key) {
+  switch (key) {
+    case key_up:
+      return "Up";
+    case key_down:
+      return "Down";
+    case key_left:
+      return "Left";
+    case key_right:
+      return "Right";
+    case key_home:
+      return "Home";
+    case key_end:
+      return "End";
+  }
+  if (key > 32 && key < 127) return std::string("'") + static_cast<char>(key) + "'";
+  return "#" + std::to_string(key);
 }
 
 std::string upper(const std::string& s) {
@@ -97,7 +119,7 @@ KeyCode FakeHost::host_poll_key() {
   if (keys.empty() || keys.front().at_tick > ticks) return 0;
   KeyCode k = keys.front().key;
   keys.pop_front();
-  calls.push_back("key " + std::to_string(k));
+  calls.push_back("key " + key_text(k));
   return k;
 }
 
@@ -118,7 +140,7 @@ int FakeHost::host_keep_running() {
 }
 
 void FakeHost::host_pass_key(KeyCode key) {
-  calls.push_back("pass_key " + std::to_string(key));
+  calls.push_back("pass_key " + key_text(key));
 }
 
 void FakeHost::host_log_off() {
@@ -149,7 +171,7 @@ void FakeHost::host_force_emulation(int request) {
 }
 
 int FakeHost::host_key_allowed(KeyCode key, bool check_global) {
-  calls.push_back("key_allowed " + std::to_string(key) + (check_global ? " global" : ""));
+  calls.push_back("key_allowed " + key_text(key) + (check_global ? " global" : ""));
   return key_allowed_answer ? key_allowed_answer(key, check_global) : 1;
 }
 

@@ -14,7 +14,8 @@
 
 class FakeHost : public HostServices {
  public:
-  // What the engine did, one line per call, e.g. `put_text "Alpha"`, `set_color 112`.
+  // What the engine did, one line per call, e.g. `put_text "Alpha"`, `set_color 112`, `key Up`,
+  // `key_allowed 'A' global`, `pass_key #27` (keys as 'A', a named extended key, or #number).
   std::vector<std::string> calls;
 
   // The virtual clock. Each host_release_slice moves it by ticks_per_slice.
