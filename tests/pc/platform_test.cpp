@@ -2,6 +2,7 @@
 // console over pipes and a pseudo-terminal (raw mode and its restore, also when a signal ends
 // the process).
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,8 @@
 #include "platform/pc/key_queue.h"
 #include "platform/pc/ticks.h"
 #include "platform/pc/tty.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -257,7 +260,7 @@ TEST(ConsoleTest, TerminalIsRawWhileOpenAndRestoredOnClose) {
   console_update(c, s);
   const std::string first = pty.drain();
   EXPECT_EQ(0u, first.find("\x1b[?7l\x1b[0m\x1b[H\x1b[2J"));
-  EXPECT_NE(std::string::npos, first.find("\x1b[93;44m\u2554"));
+  EXPECT_THAT(first, HasSubstr("\x1b[93;44m\u2554"));
 
   screen_put_cell(s, 2, 3, 'x', 0x1E);
   screen_set_cursor(s, 1, 25);

@@ -2,6 +2,7 @@
 // the screen, and an update must touch only the cells that changed.
 #include "platform/pc/presenter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "platform/pc/cp437.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -273,7 +276,7 @@ TEST(PresenterTest, ReleaseHandsTheTerminalBack) {
   screen_put_cell(s, 1, 1, 'a', 0x07);
   out.clear();
   presenter_update(p, s, out);
-  EXPECT_NE(std::string::npos, out.find("\x1b[0;37;40ma"));
+  EXPECT_THAT(out, HasSubstr("\x1b[0;37;40ma"));
 }
 
 }  // namespace

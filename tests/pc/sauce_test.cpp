@@ -2,6 +2,7 @@
 // writes it, with comments and zero padding), files without one, and what a sysop is told.
 #include "platform/pc/sauce.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -106,7 +109,7 @@ TEST(Sauce, HandMadeRecordWithCommentsAndFindings) {
       "its SAUCE says it is 132 columns wide: callers' screens are 80, so its rows will not "
       "line up",
       findings[0]);
-  EXPECT_NE(std::string::npos, findings[1].find("iCE colours")) << findings[1];
+  EXPECT_THAT(findings[1], HasSubstr("iCE colours"));
 
   TempDir dir;
   const std::string path = dir.write("WIDE.ANS", std::string(file.begin(), file.end()));

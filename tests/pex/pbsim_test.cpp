@@ -1,5 +1,6 @@
 // The built pbsim running the built vandrel.pex unattended in a temporary directory: what the
 // caller received, the log, the screen dump, the key report and the refusals.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,9 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -82,10 +86,6 @@ class PbsimTest : public ::testing::Test {
   }
 };
 
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
-}
-
 TEST_F(PbsimTest, AnsiCallersKeysMoveTheBarAndChooseAnOption) {
   const Result r = run_menu("-k '\\e[B\\r'");
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -94,14 +94,14 @@ TEST_F(PbsimTest, AnsiCallersKeysMoveTheBarAndChooseAnOption) {
             "pbsim: ProBoard would run item 2 of menu MAIN (MAIN.PBM)\n");
 
   const std::string transcript = dir.read("transcript.bin");
-  EXPECT_TRUE(contains(transcript, "ANSI BACKGROUND"));
-  EXPECT_TRUE(contains(transcript, "\x1b[3;5H\x1b[0;30;47m Alpha "));         // the first light bar
-  EXPECT_TRUE(contains(transcript, "\x1b[4;5H\x1b[0;30;47m Beta  "));         // moved down
-  EXPECT_TRUE(contains(transcript, "\x1b[24;79H\x1b[0;30;40m \x1b[24;79H"));  // hidden cursor
+  EXPECT_THAT(transcript, HasSubstr("ANSI BACKGROUND"));
+  EXPECT_THAT(transcript, HasSubstr("\x1b[3;5H\x1b[0;30;47m Alpha "));  // the first light bar
+  EXPECT_THAT(transcript, HasSubstr("\x1b[4;5H\x1b[0;30;47m Beta  "));  // moved down
+  EXPECT_THAT(transcript, HasSubstr("\x1b[24;79H\x1b[0;30;40m \x1b[24;79H"));  // hidden cursor
 
   const std::string log = dir.read("PROBOARD.LOG");  // in the system directory: here
-  EXPECT_TRUE(contains(log, "Vandrel: running MAIN.VSC\n"));
-  EXPECT_TRUE(contains(log, "Vandrel: option 2 selected\n"));
+  EXPECT_THAT(log, HasSubstr("Vandrel: running MAIN.VSC\n"));
+  EXPECT_THAT(log, HasSubstr("Vandrel: option 2 selected\n"));
 
   EXPECT_EQ(dump_row(1), "ANSI BACKGROUND");
   EXPECT_EQ(dump_row(4), "     Beta");
@@ -113,11 +113,11 @@ TEST_F(PbsimTest, AvatarCallerReceivesAvatarCodesAndTheAvatarScreen) {
   dir.write("avatar.txt", "terminal = avatar\n");
   const Result r = run_menu("-p avatar.txt -k '\\r'");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'A'"));
+  EXPECT_THAT(r.out, HasSubstr("key left for ProBoard: 'A'"));
   const std::string transcript = dir.read("transcript.bin");
-  EXPECT_TRUE(contains(transcript, "AVATAR BACKGROUND"));
-  EXPECT_TRUE(contains(transcript, std::string("\x16\x08\x03\x05\x16\x01\x70 Alpha ")));
-  EXPECT_FALSE(contains(transcript, "\x1b"));
+  EXPECT_THAT(transcript, HasSubstr("AVATAR BACKGROUND"));
+  EXPECT_THAT(transcript, HasSubstr(std::string("\x16\x08\x03\x05\x16\x01\x70 Alpha ")));
+  EXPECT_THAT(transcript, Not(HasSubstr("\x1b")));
   EXPECT_EQ(dump_row(3), "     Alpha");
   EXPECT_EQ(dump_attribute(6, 3), 0x70);
 }
@@ -126,20 +126,20 @@ TEST_F(PbsimTest, ALocalLoginTypesOnTheLocalKeyboard) {
   dir.write("local.txt", "BAUD = 0\n");
   const Result r = run_menu("-p local.txt -k '\\e[B\\r'");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'B'"));
+  EXPECT_THAT(r.out, HasSubstr("key left for ProBoard: 'B'"));
 }
 
 TEST_F(PbsimTest, SysopKeysStepTheTimeAndSwitchLocalKeys) {
   // Ctrl-PgUp, then Alt-M twice, then a local Down; the caller presses Enter.
   const Result r = run_menu("-K '\\e[5;5~\\em\\em\\e[B' -k '\\r'");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'B'"));
-  EXPECT_TRUE(contains(dir.read("PROBOARD.LOG"), "pbsim: time step +1, 61 minutes left\n"));
+  EXPECT_THAT(r.out, HasSubstr("key left for ProBoard: 'B'"));
+  EXPECT_THAT(dir.read("PROBOARD.LOG"), HasSubstr("pbsim: time step +1, 61 minutes left\n"));
 
   // -H on the module's command line leaves the local cursor keys to ProBoard.
   const Result h = run("-K '\\e[B' -k '\\r' '" + module + "' -H MAIN");
   ASSERT_EQ(h.exit_code, 0) << h.err;
-  EXPECT_TRUE(contains(h.out, "key left for ProBoard: 'A'"));
+  EXPECT_THAT(h.out, HasSubstr("key left for ProBoard: 'A'"));
 }
 
 TEST_F(PbsimTest, ACallerWhoHangsUpOrRunsOutOfTimeLeavesNoKey) {
@@ -147,7 +147,7 @@ TEST_F(PbsimTest, ACallerWhoHangsUpOrRunsOutOfTimeLeavesNoKey) {
     const Result r = run_menu(options);
     ASSERT_EQ(r.exit_code, 0) << options << ": " << r.err;
     EXPECT_EQ(r.out, "pbsim: no key left for ProBoard\n") << options;
-    EXPECT_FALSE(contains(dir.read("PROBOARD.LOG"), "selected")) << options;
+    EXPECT_THAT(dir.read("PROBOARD.LOG"), Not(HasSubstr("selected"))) << options;
   }
 }
 
@@ -206,7 +206,7 @@ TEST_F(PbsimTest, BadInputGetsOneMessageAndAnExitCode) {
   for (const Case& c : cases) {
     const Result r = run(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args << "\n" << r.err;
-    EXPECT_TRUE(contains(r.err, c.message)) << c.args << "\n" << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.args << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.args;
   }
 }
@@ -217,7 +217,7 @@ TEST_F(PbsimTest, HelpNamesEveryOption) {
   for (const char* option :
        {"--profile", "--show-profile", "--keys", "--local-keys", "--ticks", "--hangup", "--log",
         "--transcript", "--dump", "--listen", "--nodes", "--profile-dir", "--help"})
-    EXPECT_TRUE(contains(r.out, option)) << option;
+    EXPECT_THAT(r.out, HasSubstr(option)) << option;
 }
 
 TEST_F(PbsimTest, TheBuiltInProfileReadsBackAsAProfile) {
@@ -226,7 +226,7 @@ TEST_F(PbsimTest, TheBuiltInProfileReadsBackAsAProfile) {
   dir.write("defaults.txt", shown.out);
   const Result r = run_menu("-p defaults.txt -k '\\r'");
   EXPECT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'A'"));
+  EXPECT_THAT(r.out, HasSubstr("key left for ProBoard: 'A'"));
 }
 
 // A caller who never stops sending: the call still ends when the time runs out.
@@ -250,12 +250,10 @@ TEST_F(PbsimTest, FullDiskGivesExitCodeSixAndNoCutFiles) {
   const Result r =
       run("-k '\\r' -l disk/LOG -o disk/transcript.bin -d disk/screen.scr '" + module + "' MAIN");
   EXPECT_EQ(r.exit_code, 6) << r.err;
-  EXPECT_TRUE(contains(r.err,
-                       "pbsim: cannot write the transcript disk/transcript.bin: No space "
-                       "left on device (removed)\n"))
-      << r.err;
-  EXPECT_TRUE(contains(r.err, "pbsim: cannot write the screen dump disk/screen.scr")) << r.err;
-  EXPECT_TRUE(contains(r.err, "pbsim: cannot write the log disk/LOG")) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("pbsim: cannot write the transcript disk/transcript.bin: No space "
+                               "left on device (removed)\n"));
+  EXPECT_THAT(r.err, HasSubstr("pbsim: cannot write the screen dump disk/screen.scr"));
+  EXPECT_THAT(r.err, HasSubstr("pbsim: cannot write the log disk/LOG"));
   EXPECT_FALSE(std::filesystem::exists(disk + "/transcript.bin"));
   EXPECT_FALSE(std::filesystem::exists(disk + "/screen.scr"));
 }
@@ -294,8 +292,8 @@ TEST_F(PermissionTest, RefusedOptionStaysHighlightedAndIsLogged) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "pbsim: no key left for ProBoard\n");
   const std::string log = dir.read("PROBOARD.LOG");
-  EXPECT_TRUE(contains(log, "Vandrel: option 2 not allowed for this user\n")) << log;
-  EXPECT_FALSE(contains(log, "option 2 selected"));
+  EXPECT_THAT(log, HasSubstr("Vandrel: option 2 not allowed for this user\n"));
+  EXPECT_THAT(log, Not(HasSubstr("option 2 selected")));
   EXPECT_EQ(dump_row(4), "     Beta");
   EXPECT_EQ(dump_attribute(6, 4), 0x70);  // the light bar is still on it
   EXPECT_EQ(dump_row(6), "    Jane Sample | Springfield|");
@@ -305,6 +303,6 @@ TEST_F(PermissionTest, NocheckLetsTheOptionThrough) {
   write_script("nocheck\n");
   const Result r = run_menu("-p caller.txt -k '\\e[B\\r'");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_TRUE(contains(r.out, "key left for ProBoard: 'B'")) << r.out;
-  EXPECT_TRUE(contains(dir.read("PROBOARD.LOG"), "Vandrel: option 2 selected\n"));
+  EXPECT_THAT(r.out, HasSubstr("key left for ProBoard: 'B'"));
+  EXPECT_THAT(dir.read("PROBOARD.LOG"), HasSubstr("Vandrel: option 2 selected\n"));
 }

@@ -2,6 +2,7 @@
 // (tests/support/telnet_client.h): negotiation, the screen a caller gets compared with the one
 // `pbsim --keys` shows, code page 437 byte 255 both ways, nodes, refusals, hang-ups, callers
 // that misbehave, per-node profiles, time limits and the shutdown.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -17,6 +18,9 @@
 #include "tests/support/run_command.h"
 #include "tests/support/telnet_caller.h"
 #include "tests/support/temp_dir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -46,10 +50,6 @@ struct Caller : TelnetCaller {
   bool menu_ready() const { return bar_on(1) && row(25).rfind("Node ", 0) == 0; }
   int node() const { return std::atoi(row(25).c_str() + 5); }
 };
-
-bool contains(const std::string& haystack, const std::string& needle) {
-  return haystack.find(needle) != std::string::npos;
-}
 
 size_t count(const std::string& haystack, const std::string& needle) {
   size_t n = 0;
@@ -94,7 +94,7 @@ TEST_F(TelnetTest, ACallerSeesWhatPbsimKeysShows) {
   ASSERT_EQ(dump.size(), 4002u);
 
   auto listener = listen({"--nodes", "2"});
-  EXPECT_TRUE(contains(listener->first_line(), "(loopback only")) << listener->first_line();
+  EXPECT_THAT(listener->first_line(), HasSubstr("(loopback only"));
   // Enter as CR NUL (the telnet rule) and as CR LF: each is one Enter.
   for (const std::string& enter : {std::string("\r\0", 2), std::string("\r\n")}) {
     Caller c;
@@ -131,14 +131,14 @@ TEST_F(TelnetTest, ByteTwoFiftyFiveCrossesAsOneByteBothWays) {
   Caller c;
   ASSERT_TRUE(c.connect(listener->port()));
   ASSERT_TRUE(c.wait_screen([&] { return c.menu_ready(); }));
-  EXPECT_TRUE(contains(c.client.data, "ART \xdb\xff\xb2 END"));
-  EXPECT_TRUE(contains(c.client.wire, "ART \xdb\xff\xff\xb2 END"));  // doubled on the wire only
+  EXPECT_THAT(c.client.data, HasSubstr("ART \xdb\xff\xb2 END"));
+  EXPECT_THAT(c.client.wire, HasSubstr("ART \xdb\xff\xff\xb2 END"));  // doubled on the wire only
   EXPECT_EQ(c.screen.video_buffer[screen_offset(6, 1)], 0xFF);
   telnet_send_data(c.client, "\xff");  // the hotkey of Gamma, sent as IAC IAC
   ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
   telnet_hang_up(c.client);
   ASSERT_TRUE(listener->wait_childless(5000));
-  EXPECT_TRUE(contains(log(), "node 1: pbsim: key left for ProBoard: 'C'")) << log();
+  EXPECT_THAT(log(), HasSubstr("node 1: pbsim: key left for ProBoard: 'C'"));
 }
 
 TEST_F(TelnetTest, ALogOffEndsTheCallOnceTheLastOutputIsSent) {
@@ -153,7 +153,7 @@ TEST_F(TelnetTest, ALogOffEndsTheCallOnceTheLastOutputIsSent) {
   EXPECT_EQ(c.row(20), "Bye now!");
   telnet_hang_up(c.client);
   ASSERT_TRUE(listener->wait_childless(5000));
-  EXPECT_TRUE(contains(log(), "node 1: pbsim: the caller is logged off\n"));
+  EXPECT_THAT(log(), HasSubstr("node 1: pbsim: the caller is logged off\n"));
 }
 
 TEST_F(TelnetTest, NodesGoLowestFirstAHangUpFreesOneAndANinthCallerIsRefused) {
@@ -182,7 +182,7 @@ TEST_F(TelnetTest, NodesGoLowestFirstAHangUpFreesOneAndANinthCallerIsRefused) {
   ASSERT_TRUE(next.connect(listener->port()));
   ASSERT_TRUE(next.wait_screen([&] { return next.menu_ready(); }));
   EXPECT_EQ(next.node(), 3);
-  EXPECT_TRUE(contains(log(), "node 3: pbsim: no key left for ProBoard\n"));
+  EXPECT_THAT(log(), HasSubstr("node 3: pbsim: no key left for ProBoard\n"));
 
   // Shutdown: every caller is told, every process ends, nothing is left open.
   const std::vector<pid_t> calls = listener->children();
@@ -194,11 +194,11 @@ TEST_F(TelnetTest, NodesGoLowestFirstAHangUpFreesOneAndANinthCallerIsRefused) {
     if (i != 2) connected.push_back(callers[i].get());  // node 3 hung up before
   for (Caller* c : connected) {
     EXPECT_TRUE(telnet_wait_closed(c->client, 1000));
-    EXPECT_TRUE(contains(c->client.data, notice)) << c->node();
+    EXPECT_THAT(c->client.data, HasSubstr(notice)) << c->node();
   }
   for (pid_t pid : calls) EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " is left";
-  EXPECT_TRUE(contains(listener->output(), "pbsim: stopped\n"));
-  EXPECT_TRUE(contains(log(), "pbsim: shutting down; 8 calls told to end\n"));
+  EXPECT_THAT(listener->output(), HasSubstr("pbsim: stopped\n"));
+  EXPECT_THAT(log(), HasSubstr("pbsim: shutting down; 8 calls told to end\n"));
 }
 
 TEST_F(TelnetTest, CallersThatMisbehaveCostOnlyTheirOwnNodes) {
@@ -232,7 +232,7 @@ TEST_F(TelnetTest, CallersThatMisbehaveCostOnlyTheirOwnNodes) {
   ASSERT_TRUE(good.wait_screen([&] { return good.menu_ready(); }));
   telnet_send_data(good.client, "\x1b[B\x1b[B\r");
   ASSERT_TRUE(telnet_wait_closed(good.client, 10000));
-  EXPECT_TRUE(contains(log(), "pbsim: key left for ProBoard: 'C'"));
+  EXPECT_THAT(log(), HasSubstr("pbsim: key left for ProBoard: 'C'"));
 
   // The garbage caller and the split one leave; the stalled one holds its node until shutdown.
   telnet_hang_up(garbage.client);
@@ -254,9 +254,9 @@ TEST_F(TelnetTest, NodesTakeTheirOwnProfilesAndTimeLimitsHoldPerCaller) {
   ASSERT_TRUE(avatar.connect(listener->port()));
   ASSERT_TRUE(avatar.wait_screen([&] { return avatar.menu_ready(); }));
   EXPECT_EQ(avatar.node(), 2);
-  EXPECT_TRUE(contains(ansi.client.data, "\x1b[3;5H"));
-  EXPECT_TRUE(contains(avatar.client.data, "\x16\x08\x03\x05"));
-  EXPECT_FALSE(contains(avatar.client.data, "\x1b[3;5H"));
+  EXPECT_THAT(ansi.client.data, HasSubstr("\x1b[3;5H"));
+  EXPECT_THAT(avatar.client.data, HasSubstr("\x16\x08\x03\x05"));
+  EXPECT_THAT(avatar.client.data, Not(HasSubstr("\x1b[3;5H")));
   // 40 ticks are a little over two seconds; both calls end by themselves.
   EXPECT_TRUE(telnet_wait_closed(ansi.client, 8000));
   EXPECT_TRUE(telnet_wait_closed(avatar.client, 8000));
@@ -283,7 +283,7 @@ TEST_F(TelnetTest, ListenOptionsThatCannotWorkAreRefused) {
     const CommandRun r = run_command("cd '" + dir.path() + "' && timeout 20 '" + pbsim + "' " +
                                      c.args + " '" + module + "' MAIN </dev/null 2>&1");
     EXPECT_NE(r.exit_code, 0) << c.args;
-    EXPECT_TRUE(contains(r.out, c.message)) << c.args << "\n" << r.out;
+    EXPECT_THAT(r.out, HasSubstr(c.message)) << c.args << "\n" << r.out;
   }
 }
 

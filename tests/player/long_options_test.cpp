@@ -1,4 +1,5 @@
 // The built vdplay's long options: --help, --fast against real time, --log and --watch.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,8 @@
 
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -54,7 +57,7 @@ TEST(LongOptionsTest, HelpListsEverySwitchAndRefusalsSayWhy) {
     EXPECT_EQ(0, r.exit_code) << help;
     for (const char* option : {"-L", "-T<ticks>", "-K<keys>", "--watch", "--fast", "--log FILE",
                                "--help", "VDPLAY_ANSI"}) {
-      EXPECT_NE(std::string::npos, r.out.find(option)) << help << " lacks " << option;
+      EXPECT_THAT(r.out, HasSubstr(option)) << help << " lacks " << option;
     }
   }
   struct Refusal {

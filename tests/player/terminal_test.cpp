@@ -1,5 +1,6 @@
 // The built vdplay on a pseudo-terminal: what the real terminal shows at the end of a run and in a
 // window smaller than the screen.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -136,8 +139,8 @@ TEST(TerminalTest, ASmallWindowGetsANoticeAndTheMenuWhenItGrows) {
   run.resize(100, 30);
   ASSERT_TRUE(run.read_until("Beta", before));
   const std::string repaint = run.seen().substr(before);
-  EXPECT_NE(std::string::npos, repaint.find("\x1b[2J"));  // a full repaint, not just changes
-  EXPECT_NE(std::string::npos, repaint.find("Alpha"));
+  EXPECT_THAT(repaint, HasSubstr("\x1b[2J"));  // a full repaint, not just changes
+  EXPECT_THAT(repaint, HasSubstr("Alpha"));
 
   run.type("\r");  // Enter on Beta
   ASSERT_TRUE(run.read_until("Key 'B' would go to ProBoard", before));

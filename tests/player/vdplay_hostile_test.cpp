@@ -1,5 +1,6 @@
 // The built vdplay against what the world may do to it: runs on one node at the same time,
 // FIFOs, devices and directories where files belong, endless input, a full disk, signals.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -15,6 +16,8 @@
 #include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -70,7 +73,7 @@ TEST_F(HostileTest, ParallelRunsOnOneNodeKeepEveryEntry) {
   ASSERT_EQ(0u, now.find(others)) << now.size() << " bytes, beginning " << now.substr(0, 60);
   for (int i = 0; i < 4; ++i) {
     const std::string entry = "S" + std::to_string(i) + ".VSC=" + (i % 2 ? "2" : "1") + "\r\n";
-    EXPECT_NE(std::string::npos, now.find("\n" + entry)) << entry;
+    EXPECT_THAT(now, HasSubstr("\n" + entry)) << entry;
   }
   EXPECT_EQ(others.size() + 4 * 10, now.size());
   EXPECT_FALSE(dir.exists("VNDLTMP.1"));
@@ -180,7 +183,7 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   job.output.clear();
   kill(job.job(), SIGCONT);
   EXPECT_TRUE(job.read_until("Beta", 10000)) << job.output;  // painted afresh
-  EXPECT_NE(std::string::npos, job.output.find("\x1b[2J"));
+  EXPECT_THAT(job.output, HasSubstr("\x1b[2J"));
   EXPECT_FALSE(job.modes().c_lflag & ICANON);
 
   kill(job.job(), SIGHUP);
@@ -190,5 +193,5 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   kill(job.job(), SIGUSR1);
   EXPECT_EQ(128 + SIGUSR1, job.wait_exit(10000));
   EXPECT_EQ(before.c_lflag, job.modes().c_lflag);
-  EXPECT_NE(std::string::npos, job.output.find(restore)) << job.output;
+  EXPECT_THAT(job.output, HasSubstr(restore));
 }

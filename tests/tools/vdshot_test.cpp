@@ -1,5 +1,6 @@
 // vdshot: a dump with known cells gives a 720x400 picture whose pixels at those cells have the
 // colours the screen shows; blink shows steady; the cursor mark; the program's files and errors.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -16,6 +17,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/picture.h"
 #include "tools/screen_picture.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -128,12 +131,12 @@ TEST(VdshotProgram, WritesThePictureBesideTheDumpOrWhereToldAndRefusesOtherFiles
 
   r = run_vdshot(dir, "");
   EXPECT_EQ(2, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find("vdshot INPUT [-o FILE]")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("vdshot INPUT [-o FILE]"));
 
   for (const char* help : {"--help", "-h", "VDPLAY.SCR --help"}) {
     r = run_vdshot(dir, std::string(help) + " 2>/dev/null");
     EXPECT_EQ(0, r.exit_code) << help;
-    EXPECT_NE(std::string::npos, r.out.find("vdshot INPUT [-o FILE]")) << help;
+    EXPECT_THAT(r.out, HasSubstr("vdshot INPUT [-o FILE]")) << help;
   }
 }
 

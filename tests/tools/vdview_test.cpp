@@ -1,5 +1,6 @@
 // vdview run without a terminal: the file is played, the end of input stands for the key, and
 // the SAUCE record is told; a missing file and a wrong command line fail.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,8 @@
 #include "platform/pc/sauce.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -46,7 +49,7 @@ TEST(VdviewProgram, ShowsTellsAndFails) {
   EXPECT_EQ(2, r.exit_code);
   r = run_vdview(dir, "--help");
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find("vdview FILE")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("vdview FILE"));
 }
 
 }  // namespace

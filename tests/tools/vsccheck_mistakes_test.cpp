@@ -1,6 +1,7 @@
 // vsccheck on the mistakes sysops make in valid script text: one realistic broken script per
 // warning class, each giving its one finding at the line to fix; scripts that use every code
 // correctly giving none; load errors with their notes; the UTF-8 converter; JSON and --allow.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "tests/support/temp_dir.h"
 #include "tools/cp437_convert.h"
 #include "tools/script_check.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -139,7 +142,7 @@ TEST_P(Mistakes, OneFindingAtTheLineToFix) {
   const Finding& f = report.findings[0];
   EXPECT_EQ(m.line, f.line) << f.message;
   EXPECT_EQ(m.check, f.check) << f.message;
-  EXPECT_NE(std::string::npos, f.message.find(m.words)) << f.message;
+  EXPECT_THAT(f.message, HasSubstr(m.words));
   EXPECT_EQ(check_warnings, report.result);
 }
 
@@ -228,7 +231,7 @@ TEST(Mistakes, LongLineThatStopsTheLoadIsExplained) {
   ASSERT_EQ(2u, report.findings.size());
   EXPECT_EQ("ERROR -> \" expected in line 1 (S.VSC)", report.findings[0].message);
   EXPECT_EQ("long-line", report.findings[1].check);
-  EXPECT_NE(std::string::npos, report.findings[1].message.find("1107 characters long"));
+  EXPECT_THAT(report.findings[1].message, HasSubstr("1107 characters long"));
 }
 
 TEST(Mistakes, SilencedByAComment) {
@@ -286,7 +289,7 @@ TEST(Converter, RefusesWhatTheCodePageLacks) {
   EXPECT_EQ(2, refusals[0].line);
   EXPECT_EQ(3, refusals[0].column);
   EXPECT_EQ(5, refusals[1].column);
-  EXPECT_NE(std::string::npos, refusals[1].message.find("U+20AC"));
+  EXPECT_THAT(refusals[1].message, HasSubstr("U+20AC"));
   refusals.clear();
   EXPECT_FALSE(utf8_to_cp437("Caf\x82", out, refusals));  // code page 437 already
   EXPECT_EQ(4, refusals.at(0).column);
@@ -309,8 +312,7 @@ TEST(VsccheckProgram, ConvertsOrWritesNothing) {
   const std::string bad = dir.write("X.VSC", "menu \"\xE2\x82\xAC 5\"\n");
   r = vsccheck("--to-cp437 '" + bad + "' '" + dir.path() + "/Y.VSC'");
   EXPECT_EQ(2, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find(bad + ":1:7: \xE2\x82\xAC (U+20AC) has no form"))
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr(bad + ":1:7: \xE2\x82\xAC (U+20AC) has no form"));
   EXPECT_FALSE(dir.exists("Y.VSC"));
 }
 
@@ -329,7 +331,7 @@ TEST(VsccheckProgram, JsonAndAllow) {
   EXPECT_EQ("", r.out);
   r = vsccheck("--allow=params '" + path + "'");
   EXPECT_EQ(2, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find("no warning class is called 'params'")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("no warning class is called 'params'"));
 
   const std::string broken = dir.write("B.VSC", "hide 1,,3\n");
   r = vsccheck("--format=json '" + broken + "'");

@@ -1,5 +1,6 @@
 // vsccheck: one small script per finding, the examples clean, the reader's messages unchanged,
 // the line numbers the reader counts, and the program's exit codes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,6 +19,8 @@
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 #include "tools/script_check.h"
+
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -336,7 +339,7 @@ TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
 
   r = run_vsccheck("");
   EXPECT_EQ(2, r.exit_code);
-  EXPECT_NE(std::string::npos, r.out.find("FILE [FILE ...]")) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("FILE [FILE ...]"));
 }
 
 TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
@@ -344,8 +347,8 @@ TEST(VsccheckProgram, HelpAndNamesWithoutADotAsThePlayerReadsThem) {
     const CommandRun r =
         run_command(std::string("'") + VSCCHECK_PATH + "' " + help + " 2>/dev/null");
     EXPECT_EQ(0, r.exit_code) << help;
-    EXPECT_NE(std::string::npos, r.out.find("FILE [FILE ...]")) << help;
-    EXPECT_NE(std::string::npos, r.out.find("-h, --help")) << help;
+    EXPECT_THAT(r.out, HasSubstr("FILE [FILE ...]")) << help;
+    EXPECT_THAT(r.out, HasSubstr("-h, --help")) << help;
   }
   TempDir dir;
   dir.write("MAIN.VSC", "static\ntask \"%1,1%x\"\nwait 9\n");
