@@ -175,10 +175,17 @@ TEST(ProfileTest, KeyStringsTakeCStyleEscapes) {
     EXPECT_TRUE(parse_key_bytes(c.text, bytes, error)) << c.text;
     EXPECT_EQ(bytes, c.bytes) << c.text;
   }
-  for (const char* bad : {"\\", "\\q", "\\xg"}) {
+  struct Refusal {
+    const char* text;
+    const char* error;
+  };
+  const Refusal refusals[] = {{"\\", "a key string ends in a lone backslash"},
+                              {"\\q", "unknown escape \\q in a key string"},
+                              {"\\xg", "\\x needs one or two hex digits"}};
+  for (const Refusal& r : refusals) {
     std::string bytes, error;
-    EXPECT_FALSE(parse_key_bytes(bad, bytes, error)) << bad;
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(parse_key_bytes(r.text, bytes, error)) << r.text;
+    EXPECT_EQ(error, r.error) << r.text;
   }
 }
 
