@@ -81,3 +81,13 @@ class HostServices {
   // 1 and the text (at most max_length characters) for a known variable; 0 and "" otherwise.
   virtual int expand_variable(const char* name, char* out, int max_length) = 0;
 };
+
+// For host_place_cursor with hide: a cell that shows no character (0, a space or 255) is
+// repainted in hidden_cell_attribute, its background colour on itself, so that a cursor resting
+// there cannot be seen.
+inline bool is_blank_cell(uint8_t character) {
+  return character == 0 || character == ' ' || character == 255;
+}
+inline uint8_t hidden_cell_attribute(uint8_t attribute) {
+  return static_cast<uint8_t>((attribute & 0x70) | ((attribute >> 4) & 7));
+}

@@ -70,10 +70,6 @@ bool recognised_local_key(KeyCode code) {
   }
 }
 
-bool is_blank_cell(uint8_t c) {
-  return c == 0 || c == 32 || c == 255;
-}
-
 }  // namespace
 
 ProBoardHost::ProBoardHost(const SlotEntry* table, const uint8_t* host_data)
@@ -163,8 +159,7 @@ void ProBoardHost::host_place_cursor(int16_t x, int16_t y, bool hide) {
   uint32_t available = 0;
   const uint8_t* cell = pc_->far_pointer(far_address(segment, offset), &available);
   if (!cell || available < 2 || !is_blank_cell(cell[0])) return;
-  const uint8_t hidden = static_cast<uint8_t>((cell[1] & 0x70) | ((cell[1] >> 4) & 7));
-  pb_colour(table_, hidden);
+  pb_colour(table_, hidden_cell_attribute(cell[1]));
   pb_putchar(table_, ' ');
   pb_cursor(table_, x, y);
   pb_colour(table_, static_cast<int16_t>(current_color_ & 0xFF));

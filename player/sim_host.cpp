@@ -60,10 +60,6 @@ void copy_value(const char* value, char* out, int max_length) {
   out[n] = 0;
 }
 
-bool is_blank_cell(uint8_t c) {
-  return c == 0 || c == 32 || c == 255;
-}
-
 }  // namespace
 
 // One line of the --log file: local date and time to the millisecond, the ticks since the start,
@@ -185,7 +181,7 @@ void PlayerHost::host_place_cursor(int16_t x, int16_t y, bool hide) {
   if (!hide || x < 1 || x >= screen_columns || y < 1 || y > screen_rows) return;
   uint8_t* cell = p_.screen.video_buffer + screen_offset(x, y);
   if (!is_blank_cell(cell[0])) return;
-  cell[1] = static_cast<uint8_t>((cell[1] & 0x70) | ((cell[1] >> 4) & 7));
+  cell[1] = hidden_cell_attribute(cell[1]);
 }
 
 std::string screen_file_directory(const Player& p) {

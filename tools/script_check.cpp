@@ -54,11 +54,11 @@ void note_line(void* context, int line, const char* keyword) {
 // A key as a sysop writes it in a script, with its name when it has one.
 std::string key_name(KeyCode k) {
   switch (k) {
-    case 13:
+    case key_enter:
       return "#13 (Enter)";
-    case 27:
+    case key_escape:
       return "#27 (Escape)";
-    case 32:
+    case key_space:
       return "#32 (Space)";
     case key_home:
       return "#18176 (Home)";
@@ -80,9 +80,9 @@ std::string key_name(KeyCode k) {
 // What the key does for the light bar when nothing else takes it, or nullptr.
 const char* navigation_use(KeyCode k, bool numeric) {
   switch (k) {
-    case 13:
+    case key_enter:
       return "choosing the highlighted option";
-    case 32:
+    case key_space:
       return "moving the light bar to the next option";
     case key_home:
       return "moving the light bar to the first option";
