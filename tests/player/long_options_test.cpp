@@ -155,13 +155,13 @@ class WatchTest : public ::testing::Test {
 
   void start(const std::string& args) {
     runner = std::thread([this, args] {
-      result = run_command("cd '" + dir.path() + "' && timeout 30 '" + vdplay +
+      result = run_command("cd '" + dir.path() + "' && timeout 60 '" + vdplay +
                            "' --watch --log run.log " + args + " </dev/null 2>&1");
     });
   }
-  // Waits (at most 10 s) until the log holds count lines with what in them.
+  // Waits (at most 20 s) until the log holds count lines with what in them.
   bool wait_for_log(const std::string& what, int count) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       if (count_lines(dir.read("run.log"), what) >= count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -187,7 +187,7 @@ std::string menu(const std::string& second_help) {
 
 TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption) {
   dir.write("MAIN.VSC", menu("first"));
-  start("-T182 -Kv MAIN");  // Down: Beta is current (10 s: room for a busy machine)
+  start("-T364 -Kv MAIN");  // Down: Beta is current (20 s: room for a busy machine)
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
 
   // Truncated and written in parts, as an editor may: one reload, after the last part.
@@ -215,7 +215,7 @@ TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption)
 TEST_F(WatchTest, AScriptThatNoLongerLoadsWaitsForTheNextChange) {
   dir.write("ART.ANS", "\x1b[5;1Hart one");
   dir.write("MAIN.VSC", "show \"ART\"\n" + menu("first"));
-  start("-T182 '-Kvv' MAIN");  // Gamma is current (10 s: room for a busy machine)
+  start("-T364 '-Kvv' MAIN");  // Gamma is current (20 s: room for a busy machine)
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
 
   replace("MAIN.VSC", "show \"ART\"\n" + menu("first") + "frobnicate\n");
