@@ -15,6 +15,10 @@ namespace {
 
 std::deque<BiosKey> typed;    // keys from the page, not yet in the keyboard queue
 bool stop_requested = false;  // the page wants the run to end (a reload, a restart)
+// The engine asked for the tick count since it last gave the processor back. An engine that did
+// not cannot be waiting for time to pass (a menu without tasks, a prompt waiting for a key), so
+// its next wait lasts until a key comes: a waiting page then wakes for nothing.
+bool ticks_read = true;
 // Key polls since the engine last gave the processor back. A script with "timeslice 0" never
 // gives it back, nor does a run on vdplay's jumping clock (--fast); the page still gets a turn
 // every so many polls.
@@ -23,10 +27,11 @@ constexpr unsigned busy_polls = 2048;
 
 // The bodies of these three are JavaScript.
 // clang-format off
-// Lets the browser run until a key is typed, the run is stopped, or ms have passed.
+// Lets the browser run until a key is typed, the run is stopped, or ms have passed (ms < 0: no
+// time limit).
 EM_ASYNC_JS(void, page_wait, (int ms), {
   await new Promise((resolve) => {
-    const timer = setTimeout(done, ms);
+    const timer = ms < 0 ? 0 : setTimeout(done, ms);
     Module.vdWake = done;
     function done() {
       clearTimeout(timer);
@@ -63,6 +68,11 @@ void web_begin_run() {
   stop_requested = false;
   typed.clear();
   polls_without_wait = 0;
+  ticks_read = true;
+}
+
+void web_ticks_read() {
+  ticks_read = true;
 }
 
 bool web_stop_requested() {
@@ -105,7 +115,9 @@ void console_update_due(Console&, const Screen&) {
 void console_wait(Console&, int max_ms) {
   polls_without_wait = 0;
   if (stop_requested) return;
-  if (typed.empty()) page_wait(max_ms);
+  const bool timed = ticks_read;
+  ticks_read = false;
+  if (typed.empty()) page_wait(timed ? max_ms : -1);
 }
 
 void console_close(Console&, const Screen&) {

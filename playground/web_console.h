@@ -9,5 +9,7 @@ void web_type_key(uint8_t scan, uint8_t character);
 void web_request_stop();
 // Prepares a run: no stop pending, no typed keys.
 void web_begin_run();
+// Notes that the engine has read the tick count: its next wait ends after the tick at the latest.
+void web_ticks_read();
 // True once the page has asked the run to end.
 bool web_stop_requested();

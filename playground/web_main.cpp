@@ -23,8 +23,10 @@ Player* player = nullptr;
 std::string check_output;
 
 // The page's clock. A run the page stops sees its tick limit reached at once, so that an
-// unattended run (-T), which the caller's leaving does not end, ends too.
+// unattended run (-T), which the caller's leaving does not end, ends too. Reading it tells the
+// console that the engine is timing something.
 uint32_t page_ticks() {
+  web_ticks_read();
   return web_stop_requested() && player ? player->start_ticks - 1 : pc_ticks();
 }
 
