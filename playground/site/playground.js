@@ -9,7 +9,6 @@
   const rows = 25;
   const cellWidth = 9;
   const cellHeight = 16;
-  const cursorRows = [13, 14];  // the VGA text cursor's pixel rows within a cell
   const runDir = "/run";        // what the engine sees: its copy of the script, screen files, state
   const checkDir = "/play";     // the script as written, for the checker
   const reloadDelayMs = 300;
@@ -47,8 +46,9 @@
   function makeCodePage() {
     toUnicode = new Array(256);
     fromUnicode = new Map();
+    const table = new Uint16Array(vd.HEAPU8.buffer, vd._pg_cp437_table(), 256);
     for (let b = 0; b < 256; ++b) {
-      const u = vd._pg_cp437_unicode(b);
+      const u = table[b];
       toUnicode[b] = String.fromCodePoint(u);
       if (!fromUnicode.has(u)) fromUnicode.set(u, b);
     }
@@ -87,14 +87,15 @@
     return encode(text);
   }
 
-  function setScript(name, bytes) {
+  // Puts a script into the editor; the line numbers follow unless the caller checks it at once.
+  function setScript(name, bytes, gutter = true) {
     $("script-name").value = name;
     const text = decode(bytes);
     const lines = text.split("\n").length - 1;
     const crlfLines = (text.match(/\r\n/g) || []).length;
     state.crlf = lines === 0 ? true : crlfLines * 2 >= lines;
     $("source").value = text.replace(/\r\n/g, "\n");
-    updateGutter();
+    if (gutter) updateGutter();
   }
 
   function scriptName() {
@@ -273,28 +274,33 @@
 
   // ---- the screen ----------------------------------------------------------------------------
 
+  // The pixels are drawn by the engine's module (pg_draw: only the cells whose look changed);
+  // the page puts the changed box onto the canvas.
   const canvas = $("screen");
   const context = canvas.getContext("2d");
-  const image = context.createImageData(columns * cellWidth, rows * cellHeight);
-  const pixels = new Uint32Array(image.data.buffer);
-  let glyphs = null;   // Uint16Array: 16 rows per character, bit x = pixel x lit
-  let colours = null;  // Uint32Array of 16 pixel values
-  const shown = new Int16Array(columns * rows * 3).fill(-1);  // char, attribute, cursor flags
+  const width = columns * cellWidth;
+  const height = rows * cellHeight;
   let blinkFrame = 0;   // counts 8/70 s steps of the VGA's blink
   let drawQueued = false;
 
+  // Hands the font and the colours of font.js to the module.
   function makeFont() {
     const raw = atob(vdFont);
-    glyphs = new Uint16Array(raw.length / 2);
-    for (let i = 0; i < glyphs.length; ++i) glyphs[i] = raw.charCodeAt(2 * i) | (raw.charCodeAt(2 * i + 1) << 8);
-    colours = new Uint32Array(16);
-    const bytes = new Uint8Array(colours.buffer);
+    const glyphs = vd.HEAPU8.subarray(vd._pg_font(), vd._pg_font() + raw.length);
+    for (let i = 0; i < raw.length; ++i) glyphs[i] = raw.charCodeAt(i);
+    const colours = vd.HEAPU8.subarray(vd._pg_palette(), vd._pg_palette() + 64);
     vdPalette.forEach((hex, i) => {
-      bytes[4 * i] = parseInt(hex.slice(1, 3), 16);
-      bytes[4 * i + 1] = parseInt(hex.slice(3, 5), 16);
-      bytes[4 * i + 2] = parseInt(hex.slice(5, 7), 16);
-      bytes[4 * i + 3] = 255;
+      colours[4 * i] = parseInt(hex.slice(1, 3), 16);
+      colours[4 * i + 1] = parseInt(hex.slice(3, 5), 16);
+      colours[4 * i + 2] = parseInt(hex.slice(5, 7), 16);
+      colours[4 * i + 3] = 255;
     });
+  }
+
+  // A picture of the module's as an ImageData (a view: put it on a canvas before the module runs
+  // again).
+  function imageAt(address) {
+    return new ImageData(new Uint8ClampedArray(vd.HEAPU8.buffer, address, width * height * 4), width, height);
   }
 
   function screenBytes() {
@@ -312,63 +318,18 @@
     return out;
   }
 
-  // Draws one cell into target (a pixel array of the whole screen).
-  function drawCell(target, x, y, character, attribute, textOn, cursorOn) {
-    const fg = colours[attribute & 15];
-    const bg = colours[(attribute >> 4) & 7];
-    const visible = !(attribute & 0x80) || textOn;
-    const base = y * cellHeight * columns * cellWidth + x * cellWidth;
-    for (let row = 0; row < cellHeight; ++row) {
-      let bits = visible ? glyphs[character * cellHeight + row] : 0;
-      if (cursorOn && row >= cursorRows[0] && row <= cursorRows[1]) bits = 0x1ff;
-      let p = base + row * columns * cellWidth;
-      for (let col = 0; col < cellWidth; ++col) target[p++] = (bits >> col) & 1 ? fg : bg;
-    }
-  }
-
-  // Walks the cells whose look differs from what the canvas shows; calls paint(x, y, i, ...) for
-  // each and answers how many there were. A blink phase or the cursor counts only where it
-  // changes pixels: not on a cell whose foreground is its background (how a menu hides the
-  // cursor), so a screen without visible blinking costs no drawing at all.
-  function changedCells(screen, paint) {
-    const cx = vd._pg_cursor_x() - 1;
-    const cy = vd._pg_cursor_y() - 1;
-    const textOn = (blinkFrame & 2) === 0;
-    const cursorShown = (blinkFrame & 1) === 0 && cx >= 0 && cx < columns && cy >= 0 && cy < rows;
-    let count = 0;
-    for (let i = 0; i < columns * rows; ++i) {
-      const character = screen[2 * i];
-      const attribute = screen[2 * i + 1];
-      const plain = (attribute & 15) === ((attribute >> 4) & 7);
-      const cursorOn = cursorShown && i === cy * columns + cx;
-      const flags = plain ? 0 : (cursorOn ? 1 : 0) | ((attribute & 0x80) && textOn ? 2 : 0);
-      if (shown[3 * i] === character && shown[3 * i + 1] === attribute && shown[3 * i + 2] === flags) continue;
-      ++count;
-      if (paint) paint(i % columns, Math.floor(i / columns), i, character, attribute, flags, textOn, cursorOn);
-    }
-    return count;
-  }
-
   function draw() {
     drawQueued = false;
     const screen = screenBytes();
     if (!screen) return;
-    let x0 = columns, y0 = rows, x1 = -1, y1 = -1;
-    changedCells(screen, (x, y, i, character, attribute, flags, textOn, cursorOn) => {
-      shown[3 * i] = character;
-      shown[3 * i + 1] = attribute;
-      shown[3 * i + 2] = flags;
-      drawCell(pixels, x, y, character, attribute, textOn, cursorOn);
-      x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
-    });
-    watchBlink(screen);
-    if (x1 >= 0) {
-      context.putImageData(image, 0, 0, x0 * cellWidth, y0 * cellHeight,
+    const box = vd._pg_draw(blinkFrame);
+    watchBlink();
+    if (box !== -1) {
+      const x0 = box & 0xff, y0 = (box >> 8) & 0xff, x1 = (box >> 16) & 0xff, y1 = (box >> 24) & 0xff;
+      context.putImageData(imageAt(vd._pg_canvas()), 0, 0, x0 * cellWidth, y0 * cellHeight,
                            (x1 - x0 + 1) * cellWidth, (y1 - y0 + 1) * cellHeight);
       showBottomLine(screen);
-    }
-    if (state.firstMenuMs === null && state.runs > 0 && x1 >= 0) {
-      state.firstMenuMs = performance.now();
+      if (state.firstMenuMs === null && state.runs > 0) state.firstMenuMs = performance.now();
     }
   }
 
@@ -382,9 +343,7 @@
   // Called by the engine whenever it has drawn and is about to wait.
   // Only a screen that looks different asks the browser for a frame.
   function screenChanged() {
-    if (drawQueued) return;
-    const screen = screenBytes();
-    if (!screen || changedCells(screen, null) === 0) return;
+    if (drawQueued || vd._pg_changed_cells(blinkFrame) === 0) return;
     if (state.firstMenuMs === null) {
       draw();  // the first menu goes onto the canvas at once
       return;
@@ -397,47 +356,25 @@
   // runs only while something on the screen blinks visibly, so a still screen costs nothing.
   let blinkTimer = 0;
 
-  function blinks(screen) {
-    const cx = vd._pg_cursor_x() - 1;
-    const cy = vd._pg_cursor_y() - 1;
-    for (let i = 0; i < columns * rows; ++i) {
-      const attribute = screen[2 * i + 1];
-      if ((attribute & 15) === ((attribute >> 4) & 7)) continue;
-      if (attribute & 0x80) return true;
-      if (cx >= 0 && cx < columns && cy >= 0 && cy < rows && i === cy * columns + cx) return true;
-    }
-    return false;
-  }
-
   function blinkTick() {
     ++blinkFrame;
-    const screen = screenBytes();
-    if (screen && !blinks(screen)) {
+    if (!vd._pg_blinks()) {
       clearInterval(blinkTimer);
       blinkTimer = 0;
     }
     screenChanged();
   }
 
-  function watchBlink(screen) {
-    if (!blinkTimer && blinks(screen)) blinkTimer = setInterval(blinkTick, 8000 / 70);
+  function watchBlink() {
+    if (!blinkTimer && vd._pg_blinks()) blinkTimer = setInterval(blinkTick, 8000 / 70);
   }
 
   // A PNG of the screen as vdshot draws it: blinking text steady, no cursor.
   function pngBlob() {
-    const still = new ImageData(columns * cellWidth, rows * cellHeight);
-    const target = new Uint32Array(still.data.buffer);
-    const screen = screenBytes() || new Uint8Array(4000);
-    for (let y = 0; y < rows; ++y) {
-      for (let x = 0; x < columns; ++x) {
-        const i = y * columns + x;
-        drawCell(target, x, y, screen[2 * i], screen[2 * i + 1] & 0x7f, true, false);
-      }
-    }
     const off = document.createElement("canvas");
-    off.width = still.width;
-    off.height = still.height;
-    off.getContext("2d").putImageData(still, 0, 0);
+    off.width = width;
+    off.height = height;
+    off.getContext("2d").putImageData(imageAt(vd._pg_still_picture()), 0, 0);
     return new Promise((resolve) => off.toBlob(resolve, "image/png"));
   }
 
@@ -514,7 +451,7 @@
     return url;
   }
 
-  async function loadShared(fragment) {
+  async function loadShared(fragment, gutter = true) {
     const m = /^#v1=([A-Za-z0-9_-]+)$/.exec(fragment);
     if (!m) return false;
     const b64 = m[1].replace(/-/g, "+").replace(/_/g, "/");
@@ -523,7 +460,7 @@
     const payload = JSON.parse(json);
     state.files.clear();
     for (const [name, data] of Object.entries(payload.files || {})) addFile(name, fromBase64(data));
-    setScript(String(payload.name || "MAIN.VSC"), fromBase64(payload.script || ""));
+    setScript(String(payload.name || "MAIN.VSC"), fromBase64(payload.script || ""), gutter);
     return true;
   }
 
@@ -619,35 +556,35 @@
     });
   }
 
-  async function loadExample() {
-    const [script, screen] = await Promise.all(
-        ["example/MAIN.VSC", "example/MAIN.ANS"].map(async (url) => {
-          const response = await fetch(url);
-          if (!response.ok) throw new Error(url + ": " + response.status);
-          return new Uint8Array(await response.arrayBuffer());
-        }));
-    return () => {
-      addFile("MAIN.ANS", screen);
-      setScript("MAIN.VSC", script);
-    };
+  // The example the page opens with comes inside the page (vdExample: name -> base64).
+  function loadExample() {
+    addFile("MAIN.ANS", fromBase64(vdExample["MAIN.ANS"]));
+    setScript("MAIN.VSC", fromBase64(vdExample["MAIN.VSC"]), false);
+  }
+
+  // The engine's module, instantiated from the code compiled while the page loaded (vdWasm).
+  function instantiateWasm(imports, receive) {
+    window.vdWasm
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((e) => note("The playground could not start: " + e.message));
+    return {};
   }
 
   async function start() {
-    makeFont();
-    const examplePromise = location.hash.startsWith("#v1=") ? null : loadExample();
-    vd = await createVandrel({ vdScreenChanged: screenChanged });
+    vd = await createVandrel({ vdScreenChanged: screenChanged, instantiateWasm });
     state.engineReadyMs = performance.now();
+    makeFont();
     makeCodePage();
     vd.FS.mkdir(runDir);
     vd.FS.mkdir(checkDir);
     vd.FS.chdir(runDir);
-    if (examplePromise) (await examplePromise)();
-    else await loadShared(location.hash);
+    if (location.hash.startsWith("#v1=")) await loadShared(location.hash, false);
+    else loadExample();
     wire();
     prepareFiles(true);
     startRun(true);
     canvas.focus();
-    setTimeout(check, 0);  // after the first menu is on the screen
+    setTimeout(check, 0);  // the findings and line numbers after the first menu is on the screen
   }
 
   // What the tests and the measuring script read.
