@@ -318,12 +318,20 @@
     return out;
   }
 
+  // The canvas holds the screen with blinking text lit and no cursor. Over it lie the blink's
+  // dark phase (one block a run of blinking cells, in the cells' background colour) and the
+  // cursor (the VGA's two pixel rows in the cell's foreground colour); the blink shows or hides
+  // these layers, which redraws no pixels of the canvas.
+  const blinkLayer = $("blink-off");
+  const cursorBar = $("cursor");
+  let cursorShown = false;   // the screen has a cursor to blink
+  let textBlinks = false;    // the screen has blinking text
+
   function draw() {
     drawQueued = false;
     const screen = screenBytes();
     if (!screen) return;
-    const box = vd._pg_draw(blinkFrame);
-    watchBlink();
+    const box = vd._pg_draw();
     if (box !== -1) {
       const x0 = box & 0xff, y0 = (box >> 8) & 0xff, x1 = (box >> 16) & 0xff, y1 = (box >> 24) & 0xff;
       context.putImageData(imageAt(vd._pg_canvas()), 0, 0, x0 * cellWidth, y0 * cellHeight,
@@ -331,6 +339,53 @@
       showBottomLine(screen);
       if (state.firstMenuMs === null && state.runs > 0) state.firstMenuMs = performance.now();
     }
+    layBlink(screen);
+  }
+
+  // A cell whose foreground is its background shows neither blink nor cursor (how a menu hides
+  // the cursor).
+  function plain(attribute) { return (attribute & 15) === ((attribute >> 4) & 7); }
+
+  function place(element, x, y, cells, colour) {
+    element.style.left = x * cellWidth + "px";
+    element.style.top = y * cellHeight + "px";
+    element.style.width = cells * cellWidth + "px";
+    element.style.background = colour;
+  }
+
+  function layBlink(screen) {
+    const blocks = [];
+    for (let y = 0; y < rows; ++y) {
+      for (let x = 0; x < columns; ++x) {
+        const attribute = screen[2 * (y * columns + x) + 1];
+        if (!(attribute & 0x80) || plain(attribute)) continue;
+        const colour = vdPalette[(attribute >> 4) & 7];
+        const last = blocks[blocks.length - 1];
+        if (last && last.y === y && last.x + last.cells === x && last.colour === colour) ++last.cells;
+        else blocks.push({ x, y, cells: 1, colour });
+      }
+    }
+    textBlinks = blocks.length > 0;
+    while (blinkLayer.childElementCount > blocks.length) blinkLayer.lastChild.remove();
+    blocks.forEach((b, i) => {
+      const element = blinkLayer.children[i] || blinkLayer.appendChild(document.createElement("div"));
+      place(element, b.x, b.y, b.cells, b.colour);
+    });
+    const cx = vd._pg_cursor_x() - 1;
+    const cy = vd._pg_cursor_y() - 1;
+    const inside = cx >= 0 && cx < columns && cy >= 0 && cy < rows;
+    const attribute = inside ? screen[2 * (cy * columns + cx) + 1] : 0;
+    cursorShown = inside && !plain(attribute);
+    if (cursorShown) place(cursorBar, cx, cy, 1, vdPalette[attribute & 15]);
+    showBlinkPhase();
+    watchBlink();
+  }
+
+  // The phase of the VGA's blink: the cursor changes every 8 frames of 70 Hz, blinking text
+  // every 16.
+  function showBlinkPhase() {
+    blinkLayer.hidden = !textBlinks || (blinkFrame & 2) === 0;
+    cursorBar.hidden = !cursorShown || (blinkFrame & 1) !== 0;
   }
 
   function showBottomLine(screen) {
@@ -343,7 +398,7 @@
   // Called by the engine whenever it has drawn and is about to wait.
   // Only a screen that looks different asks the browser for a frame.
   function screenChanged() {
-    if (drawQueued || vd._pg_changed_cells(blinkFrame) === 0) return;
+    if (drawQueued || !vd._pg_changed()) return;
     if (state.firstMenuMs === null) {
       draw();  // the first menu goes onto the canvas at once
       return;
@@ -352,21 +407,23 @@
     requestAnimationFrame(draw);
   }
 
-  // The blink of the VGA: the cursor every 8 frames of 70 Hz, blinking text every 16. The timer
-  // runs only while something on the screen blinks visibly, so a still screen costs nothing.
+  // The blink's timer runs only while something blinks visibly, and wakes only when the look
+  // changes: every 8 frames with a cursor, every 16 for blinking text alone.
   let blinkTimer = 0;
-
-  function blinkTick() {
-    ++blinkFrame;
-    if (!vd._pg_blinks()) {
-      clearInterval(blinkTimer);
-      blinkTimer = 0;
-    }
-    screenChanged();
-  }
+  let blinkStep = 0;
 
   function watchBlink() {
-    if (!blinkTimer && vd._pg_blinks()) blinkTimer = setInterval(blinkTick, 8000 / 70);
+    const step = cursorShown ? 1 : textBlinks ? 2 : 0;
+    if (step === blinkStep) return;
+    clearInterval(blinkTimer);
+    blinkTimer = 0;
+    blinkStep = step;
+    if (step === 0) return;
+    blinkFrame &= ~(step - 1);
+    blinkTimer = setInterval(() => {
+      blinkFrame += step;
+      showBlinkPhase();
+    }, step * 8000 / 70);
   }
 
   // A PNG of the screen as vdshot draws it: blinking text steady, no cursor.

@@ -255,3 +255,61 @@ test("the PNG of the screen is vdshot's picture pixel for pixel", { skip: !exist
     await page.close();
   }
 });
+
+test("blinking text and the cursor blink over the canvas in the VGA's colours", async () => {
+  const page = await openPlayground(session);
+  try {
+    // NEW blinks at column 10 of row 5; the cursor stays visible on the "t" of "text" (15,5).
+    await page.$eval("#source", (e) => {
+      e.value = 'hide 15,5,1\nprintstart "%10,5%@LIGHTRED-BLACK-BLINK@NEW@LIGHTGRAY@ text"\n' +
+                'menu "%10,10%@LIGHTGRAY,BLACK-CYAN@ Option one "\n  hotkey A\n';
+      e.dispatchEvent(new Event("input"));
+    });
+    await page.waitForFunction(() => window.vdPlayground.runs() === 2);
+    await sleep(300);
+    const box = await (await page.$("#screen")).boundingBox();
+    // Each screenshot of the screen is sorted by what the two places show: the word as the still
+    // picture has it or all background, and the cursor's cell with or without the bar in the
+    // foreground colour of its text (light grey) on the VGA's pixel rows 13 and 14.
+    const seen = new Set();
+    for (let i = 0; i < 16 && seen.size < 4; ++i) {
+      const shot = await page.screenshot({
+        encoding: "base64", clip: { x: box.x + 2, y: box.y + 2, width: 720, height: 400 } });
+      const looks = await page.evaluate(async (shot) => {
+        const pixelsOf = async (blob) => {
+          const bitmap = await createImageBitmap(blob);
+          const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+          const g = c.getContext("2d");
+          g.drawImage(bitmap, 0, 0);
+          return new Uint32Array(g.getImageData(0, 0, 720, 400).data.buffer);
+        };
+        const shown = await pixelsOf(new Blob([Uint8Array.from(atob(shot), (c) => c.charCodeAt(0))]));
+        const still = await pixelsOf(await window.vdPlayground.pngBlob());
+        const black = still[0];
+        let grey = black;  // the colour of the "t"
+        for (let y = 4 * 16; y < 5 * 16; ++y)
+          for (let x = 14 * 9; x < 15 * 9; ++x) if (still[y * 720 + x] !== black) grey = still[y * 720 + x];
+        const region = (x0, cells, test) => {
+          for (let y = 4 * 16; y < 5 * 16; ++y)
+            for (let x = x0 * 9; x < (x0 + cells) * 9; ++x) if (!test(x, y)) return false;
+          return true;
+        };
+        const word = region(9, 3, (x, y) => shown[y * 720 + x] === still[y * 720 + x]) ? "lit"
+                   : region(9, 3, (x, y) => shown[y * 720 + x] === black) ? "dark" : "wrong";
+        const bar = (y) => y === 4 * 16 + 13 || y === 4 * 16 + 14;
+        const cursor = region(14, 1, (x, y) => shown[y * 720 + x] === still[y * 720 + x]) ? "off"
+                     : region(14, 1, (x, y) => shown[y * 720 + x] === (bar(y) ? grey : still[y * 720 + x]))
+                         ? "on" : "wrong";
+        return { word, cursor };
+      }, shot);
+      assert.notEqual(looks.word, "wrong", "the blinking word is neither lit nor dark");
+      assert.notEqual(looks.cursor, "wrong", "the cursor's cell is neither plain nor with the bar");
+      seen.add(looks.word).add(looks.cursor);
+      await sleep(70);
+    }
+    assert.deepEqual([...seen].sort(), ["dark", "lit", "off", "on"]);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
