@@ -383,9 +383,13 @@
 
   // The phase of the VGA's blink: the cursor changes every 8 frames of 70 Hz, blinking text
   // every 16.
+  // Each layer is a composited layer of its own, and a phase changes only its opacity: the browser
+  // neither lays out nor paints anything for it.
   function showBlinkPhase() {
-    blinkLayer.hidden = !textBlinks || (blinkFrame & 2) === 0;
-    cursorBar.hidden = !cursorShown || (blinkFrame & 1) !== 0;
+    const dark = textBlinks && (blinkFrame & 2) !== 0;
+    const bar = cursorShown && (blinkFrame & 1) === 0;
+    if (blinkLayer.style.opacity !== (dark ? "1" : "0")) blinkLayer.style.opacity = dark ? "1" : "0";
+    if (cursorBar.style.opacity !== (bar ? "1" : "0")) cursorBar.style.opacity = bar ? "1" : "0";
   }
 
   function showBottomLine(screen) {
