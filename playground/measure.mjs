@@ -67,34 +67,40 @@ async function cpuPercent(session, page) {
 const session = await openBrowser(site);
 try {
   console.log(`load: ${execFileSync("uptime").toString().trim()}`);
-  let wasmAndJs = 0;
+  // index.html holds all the page's JavaScript (with its style sheet, font and example).
   let all = 0;
   for (const [name, size] of sizes()) {
     console.log(`size: ${name.padEnd(16)} ${String(size).padStart(8)} bytes`);
     all += size;
-    if (/\.(js|wasm)$/.test(name)) wasmAndJs += size;
   }
-  console.log(`size: wasm + JavaScript ${wasmAndJs} bytes (${(wasmAndJs / 1024).toFixed(0)} KiB); ` +
-              `the whole page ${all} bytes plus the example's files`);
+  console.log(`size: the whole page (wasm + index.html with all the JavaScript) ${all} bytes ` +
+              `(${(all / 1024).toFixed(0)} KiB)`);
 
-  const times = [];
-  const engine = [];  // from the module being ready to the menu on the canvas
-  for (let i = 0; i < loads; ++i) {
-    const context = await session.browser.createBrowserContext();
-    const page = await context.newPage();
-    await page.goto(session.url, { waitUntil: "load" });
-    await page.waitForFunction(() => window.vdPlayground && window.vdPlayground.firstMenuMs() !== null);
-    times.push(await page.evaluate(() => window.vdPlayground.firstMenuMs()));
-    engine.push(times[times.length - 1] - await page.evaluate(() => window.vdPlayground.engineReadyMs()));
-    await context.close();
+  // Page loads in fresh browser contexts: navigation start to the first complete menu on the
+  // canvas. A new context opens a new window, and headless chromium starts its own pages for the
+  // window (omnibox, composebox) at the same time; the second series waits for those to settle
+  // before it navigates, so that it shows the page's own time.
+  const medianOf = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
+  for (const settleMs of [0, 3000]) {
+    const times = [];
+    const engine = [];  // from the module being ready to the menu on the canvas
+    for (let i = 0; i < loads; ++i) {
+      const context = await session.browser.createBrowserContext();
+      const page = await context.newPage();
+      if (settleMs) await sleep(settleMs);
+      await page.goto(session.url, { waitUntil: "load" });
+      await page.waitForFunction(() => window.vdPlayground && window.vdPlayground.firstMenuMs() !== null);
+      times.push(await page.evaluate(() => window.vdPlayground.firstMenuMs()));
+      engine.push(times[times.length - 1] - await page.evaluate(() => window.vdPlayground.engineReadyMs()));
+      await context.close();
+    }
+    const how = settleMs ? `navigating ${settleMs / 1000} s after the new window opened`
+                         : "navigating as soon as the new window is open";
+    console.log(`first menu${settleMs ? " (settled)" : ""}: median ${medianOf(times).toFixed(0)} ms, ` +
+                `fastest ${Math.min(...times).toFixed(0)} ms, slowest ${Math.max(...times).toFixed(0)} ms ` +
+                `over ${loads} loads (from navigation start, each in a fresh browser context, ${how}); ` +
+                `of which module ready to menu on the canvas: median ${medianOf(engine).toFixed(0)} ms`);
   }
-  times.sort((a, b) => a - b);
-  console.log(`first menu: median ${times[times.length >> 1].toFixed(0)} ms, ` +
-              `fastest ${times[0].toFixed(0)} ms, slowest ${times[times.length - 1].toFixed(0)} ms ` +
-              `over ${loads} loads (from navigation start, each in a fresh browser context)`);
-  engine.sort((a, b) => a - b);
-  console.log(`first menu: of which the engine's start, reading the script and drawing: median ` +
-              `${engine[engine.length >> 1].toFixed(0)} ms`);
 
   const blank = await session.browser.newPage();
   await blank.goto("about:blank");
