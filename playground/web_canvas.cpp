@@ -103,7 +103,8 @@ EMSCRIPTEN_KEEPALIVE int pg_draw() {
 // The screen as vdshot draws it, into a picture of its own: blinking text steady, no cursor.
 EMSCRIPTEN_KEEPALIVE uint32_t* pg_still_picture() {
   const uint8_t* screen = pg_screen();
-  for (int i = 0; i < cells; ++i) draw_cell(still, i, screen ? screen[2 * i] : 0, screen ? screen[2 * i + 1] : 0);
+  for (int i = 0; i < cells; ++i)
+    draw_cell(still, i, screen ? screen[2 * i] : 0, screen ? screen[2 * i + 1] : 0);
   return still;
 }
 

@@ -297,8 +297,8 @@
     });
   }
 
-  // A picture of the module's as an ImageData (a view: put it on a canvas before the module runs
-  // again).
+  // A picture in the module's memory as an ImageData (a view of that memory: put it on a canvas
+  // before the module runs again).
   function imageAt(address) {
     return new ImageData(new Uint8ClampedArray(vd.HEAPU8.buffer, address, width * height * 4), width, height);
   }
