@@ -297,25 +297,27 @@ void ProBoardHost::host_release_slice() {
   pc_->wait_input(static_cast<uint16_t>(ticks_until_inactive(longest_idle_wait)));
 }
 
-uint32_t ProBoardHost::ticks_until_inactive(uint32_t limit) {
+int32_t ProBoardHost::inactivity_limit_ticks() const {
   const uint8_t* config = far_block(host_data_config, config_record_size);
   const int32_t limit_seconds = config ? load_i16(config, config_inactivity) : 0;
-  if (limit_seconds <= 0) return limit;
-  // host_keep_running ends the call once more than this many ticks have passed without activity.
-  const uint32_t allowed = static_cast<uint32_t>(limit_seconds * 182 / 10);
+  return limit_seconds > 0 ? limit_seconds * 182 / 10 : 0;
+}
+
+uint32_t ProBoardHost::ticks_until_inactive(uint32_t limit) {
+  const int32_t allowed = inactivity_limit_ticks();
+  if (allowed == 0) return limit;
   const uint32_t idle = pc_->tick_count() - last_activity_;
-  if (idle >= allowed) return 1;
-  return std::min(limit, allowed - idle + 1);
+  if (idle >= static_cast<uint32_t>(allowed)) return 1;
+  return std::min(limit, static_cast<uint32_t>(allowed) - idle + 1);
 }
 
 int ProBoardHost::host_keep_running() {
   if (load_i32(host_data_, host_data_baud) != 0 && pb_carrier(table_) == 0) return 0;
   if (pb_time_left(table_) <= 0) return 0;
-  const uint8_t* config = far_block(host_data_config, config_record_size);
-  const int32_t limit_seconds = config ? load_i16(config, config_inactivity) : 0;
-  if (limit_seconds > 0) {
+  const int32_t allowed = inactivity_limit_ticks();
+  if (allowed > 0) {
     const int32_t idle = static_cast<int32_t>(pc_->tick_count() - last_activity_);
-    if (idle > limit_seconds * 182 / 10) return 0;
+    if (idle > allowed) return 0;
   }
   return 1;
 }

@@ -70,6 +70,9 @@ class ProBoardHost : public HostServices {
   uint32_t option_flags() const;
   // Waits up to 9 ticks for a key from ProBoard's key-read service; 0 when none came.
   uint8_t short_wait_key();
+  // The ticks without activity after which the call ends (it ends once more have passed); 0 when
+  // there is no inactivity limit.
+  int32_t inactivity_limit_ticks() const;
   // The ticks from now until the inactivity limit ends the call (at least 1), or limit when that
   // is sooner or there is no limit.
   uint32_t ticks_until_inactive(uint32_t limit);
