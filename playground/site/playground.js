@@ -105,12 +105,6 @@
 
   // ---- files in the engine's file system -----------------------------------------------------
 
-  function clearDir(dir) {
-    for (const entry of vd.FS.readdir(dir)) {
-      if (entry !== "." && entry !== "..") vd.FS.unlink(dir + "/" + entry);
-    }
-  }
-
   // Writes what a run needs. The engine's copy of the script ends in a "static" line, so that the
   // current option survives a reload through the player's own state file; a fresh run starts
   // without that file and so on the script's own first option.
