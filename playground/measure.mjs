@@ -64,6 +64,22 @@ async function cpuPercent(session, page) {
   return (100 * used) / clockTicks / waitSeconds;
 }
 
+// When each step of a load was done, in ms from navigation start: the page's HTML arriving and
+// being parsed, the engine's code compiled and instantiated, the module ready, the first run
+// started and the first menu on the canvas.
+function stepTimes() {
+  const steps = {};
+  const navigation = performance.getEntriesByType("navigation")[0];
+  steps["html received"] = navigation.responseEnd;
+  for (const mark of performance.getEntriesByType("mark")) {
+    if (mark.name.startsWith("vd-")) steps[mark.name.slice(3)] = mark.startTime;
+  }
+  steps["parsed"] = navigation.domInteractive;
+  steps["engine ready"] = window.vdPlayground.engineReadyMs();
+  steps["first menu"] = window.vdPlayground.firstMenuMs();
+  return steps;
+}
+
 const session = await openBrowser(site);
 try {
   console.log(`load: ${execFileSync("uptime").toString().trim()}`);
@@ -83,6 +99,7 @@ try {
   const medianOf = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
   for (const settleMs of [0, 3000]) {
     const times = [];
+    const stages = {};  // step of the load -> its times since navigation start
     const engine = [];  // from the module being ready to the menu on the canvas
     for (let i = 0; i < loads; ++i) {
       const context = await session.browser.createBrowserContext();
@@ -92,6 +109,8 @@ try {
       await page.waitForFunction(() => window.vdPlayground && window.vdPlayground.firstMenuMs() !== null);
       times.push(await page.evaluate(() => window.vdPlayground.firstMenuMs()));
       engine.push(times[times.length - 1] - await page.evaluate(() => window.vdPlayground.engineReadyMs()));
+      const steps = await page.evaluate(stepTimes);
+      for (const [name, ms] of Object.entries(steps)) (stages[name] ||= []).push(ms);
       await context.close();
     }
     const how = settleMs ? `navigating ${settleMs / 1000} s after the new window opened`
@@ -100,6 +119,8 @@ try {
                 `fastest ${Math.min(...times).toFixed(0)} ms, slowest ${Math.max(...times).toFixed(0)} ms ` +
                 `over ${loads} loads (from navigation start, each in a fresh browser context, ${how}); ` +
                 `of which module ready to menu on the canvas: median ${medianOf(engine).toFixed(0)} ms`);
+    console.log(`  steps (median ms from navigation start): ` +
+                Object.entries(stages).map(([name, list]) => `${name} ${medianOf(list).toFixed(0)}`).join(", "));
   }
 
   const blank = await session.browser.newPage();

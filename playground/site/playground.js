@@ -4,6 +4,7 @@
 "use strict";
 
 (() => {
+  performance.mark("vd-script");
   const $ = (id) => document.getElementById(id);
   const columns = 80;
   const rows = 25;
@@ -40,45 +41,55 @@
 
   // ---- code page 437 -------------------------------------------------------------------------
 
-  let toUnicode = null;   // byte -> string
-  let fromUnicode = null; // code point -> byte
+  let toUnicode = null;    // byte -> string
+  let unitOf = null;       // byte -> its UTF-16 code unit (every character of the code page has one)
+  let byteOf = null;       // UTF-16 code unit -> byte, or -1
 
   function makeCodePage() {
     toUnicode = new Array(256);
-    fromUnicode = new Map();
-    const table = new Uint16Array(vd.HEAPU8.buffer, vd._pg_cp437_table(), 256);
-    for (let b = 0; b < 256; ++b) {
-      const u = table[b];
-      toUnicode[b] = String.fromCodePoint(u);
-      if (!fromUnicode.has(u)) fromUnicode.set(u, b);
-    }
+    unitOf = new Uint16Array(vd.HEAPU8.buffer.slice(vd._pg_cp437_table(), vd._pg_cp437_table() + 512));
+    byteOf = new Int16Array(0x10000).fill(-1);
+    for (let b = 255; b >= 0; --b) byteOf[unitOf[b]] = b;  // the lowest byte wins
     // Line ends and tabs stay what they are in a text file.
     for (const b of [9, 10, 13]) {
-      toUnicode[b] = String.fromCharCode(b);
-      fromUnicode.set(b, b);
+      unitOf[b] = b;
+      byteOf[b] = b;
     }
+    for (let b = 0; b < 256; ++b) toUnicode[b] = String.fromCharCode(unitOf[b]);
+  }
+
+  // The code page 437 byte shown as a code point, or undefined.
+  function byteFor(codePoint) {
+    return codePoint < 0x10000 && byteOf[codePoint] >= 0 ? byteOf[codePoint] : undefined;
   }
 
   function decode(bytes) {
-    let s = "";
-    for (const b of bytes) s += toUnicode[b];
-    return s;
+    const units = new Uint16Array(bytes.length);
+    for (let i = 0; i < bytes.length; ++i) units[i] = unitOf[bytes[i]];
+    return new TextDecoder("utf-16le").decode(units);
   }
 
-  // The code page 437 bytes of text; characters the code page lacks become "?" and are counted.
+  // The code page 437 bytes of text; characters the code page lacks become "?" and are counted
+  // (a character outside the 16-bit plane once).
   function encode(text) {
-    const out = [];
+    const out = new Uint8Array(text.length);
+    let length = 0;
     let missing = 0;
-    for (const ch of text) {
-      const b = fromUnicode.get(ch.codePointAt(0));
-      if (b === undefined) {
-        out.push(0x3f);
-        ++missing;
-      } else {
-        out.push(b);
+    for (let i = 0; i < text.length; ++i) {
+      const unit = text.charCodeAt(i);
+      const b = byteOf[unit];
+      if (b >= 0) {
+        out[length++] = b;
+        continue;
       }
+      if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < text.length) {
+        const next = text.charCodeAt(i + 1);
+        if (next >= 0xdc00 && next < 0xe000) ++i;
+      }
+      out[length++] = 0x3f;
+      ++missing;
     }
-    return { bytes: Uint8Array.from(out), missing };
+    return { bytes: out.slice(0, length), missing };
   }
 
   function scriptBytes() {
@@ -279,9 +290,7 @@
 
   // Hands the font and the colours of font.js to the module.
   function makeFont() {
-    const raw = atob(vdFont);
-    const glyphs = vd.HEAPU8.subarray(vd._pg_font(), vd._pg_font() + raw.length);
-    for (let i = 0; i < raw.length; ++i) glyphs[i] = raw.charCodeAt(i);
+    vd.HEAPU8.set(fromBase64(vdFont), vd._pg_font());
     const colours = vd.HEAPU8.subarray(vd._pg_palette(), vd._pg_palette() + 64);
     vdPalette.forEach((hex, i) => {
       colours[4 * i] = parseInt(hex.slice(1, 3), 16);
@@ -445,7 +454,7 @@
     } else if (event.key in scanCodes) {
       scan = scanCodes[event.key];
     } else if ([...event.key].length === 1) {
-      const b = fromUnicode.get(event.key.codePointAt(0));
+      const b = byteFor(event.key.codePointAt(0));
       if (b === undefined || b < 32) return;
       character = b;
     } else {
@@ -468,6 +477,7 @@
   }
 
   function fromBase64(text) {
+    if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
     const raw = atob(text);
     const out = new Uint8Array(raw.length);
     for (let i = 0; i < raw.length; ++i) out[i] = raw.charCodeAt(i);
@@ -620,7 +630,10 @@
   // The engine's module, instantiated from the code compiled while the page loaded (vdWasm).
   function instantiateWasm(imports, receive) {
     window.vdWasm
-        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => {
+          performance.mark("vd-instantiated");
+          receive(instance, module);
+        }))
         .catch((e) => note("The playground could not start: " + e.message));
     return {};
   }
@@ -636,7 +649,7 @@
     if (location.hash.startsWith("#v1=")) await loadShared(location.hash, false);
     else loadExample();
     wire();
-    prepareFiles(true);
+    performance.mark("vd-run");
     startRun(true);
     canvas.focus();
     setTimeout(check, 0);  // the findings and line numbers after the first menu is on the screen
