@@ -340,7 +340,12 @@
       context.putImageData(imageAt(vd._pg_canvas()), 0, 0, x0 * cellWidth, y0 * cellHeight,
                            (x1 - x0 + 1) * cellWidth, (y1 - y0 + 1) * cellHeight);
       showBottomLine(screen);
-      if (state.firstMenuMs === null && state.runs > 0) state.firstMenuMs = performance.now();
+      if (state.firstMenuMs === null && state.runs > 0) {
+        state.firstMenuMs = performance.now();
+        // The main thread is done with the frame that shows it when a task queued in that
+        // frame runs.
+        requestAnimationFrame(() => setTimeout(() => performance.mark("vd-menu-frame-done")));
+      }
     }
     layBlink(screen);
   }
@@ -652,7 +657,8 @@
     performance.mark("vd-run");
     startRun(true);
     canvas.focus();
-    setTimeout(check, 0);  // the findings and line numbers after the first menu is on the screen
+    // The findings and line numbers come once the frame that shows the first menu is done.
+    requestAnimationFrame(() => setTimeout(check));
   }
 
   // What the tests and the measuring script read.
