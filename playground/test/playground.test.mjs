@@ -217,6 +217,12 @@ test("the script round-trips as code page 437 bytes and through a share link", a
     } finally {
       await shared.close();
     }
+
+    // Characters the code page lacks are saved as "?", one for each character, also for one
+    // outside the 16-bit plane (a surrogate pair) and a lone surrogate.
+    await page.$eval("#source", (e) => { e.value = "A\u00e9\u20ac\u{1F600}\ud800B"; });
+    assert.deepEqual(await page.evaluate(() => Array.from(window.vdPlayground.encode())),
+                     [0x41, 0x82, 0x3f, 0x3f, 0x3f, 0x42]);
   } finally {
     await page.close();
   }
