@@ -1,14 +1,18 @@
 // Figures of the playground: the size of what a browser downloads, the time from page load to the
 // first complete menu, and the processor time of a page whose menu waits for a key.
-//   node playground/measure.mjs [SITE] [LOADS]      (scripts/measure-playground.sh runs it)
+//   node playground/measure.mjs [SITE] [LOADS] [OTHER-SITE]   (scripts/measure-playground.sh runs
+//   it; with OTHER-SITE, say an older build of the page, the page loads alternate between the two
+//   sites, so that both meet the same load of the machine, and both are reported)
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join, resolve } from "node:path";
 
+import { serveSite } from "./serve.mjs";
 import { openBrowser, openPlayground } from "./test/browser.mjs";
 
 const site = resolve(process.argv[2] || "build-web/site");
 const loads = Number(process.argv[3] || 10);
+const other = process.argv[4] ? resolve(process.argv[4]) : null;
 const waitSeconds = 20;
 
 function sizes() {
@@ -49,6 +53,41 @@ function treeTicks(pid) {
   };
   walk(pid);
   return total;
+}
+
+// Processor ticks used so far by the processes under pid, added up by the kind of process:
+// the browser, its GPU and utility processes, renderers, and the renderers of the browser's own
+// pages (WebUI, such as a new window's omnibox).
+function ticksByKind(pid) {
+  const all = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const command = readFileSync(`/proc/${entry}/cmdline`, "utf8");
+      const type = /--type=([a-z-]+)/.exec(command);
+      let kind = type ? type[1] : "browser";
+      if (kind === "renderer" && /\bwebui\b/.test(command)) kind = "webui renderer";
+      all.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]), kind });
+    } catch { /* the process ended meanwhile */ }
+  }
+  const tree = new Set([pid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [p, process_] of all) {
+      if (!tree.has(p) && tree.has(process_.parent)) {
+        tree.add(p);
+        grew = true;
+      }
+    }
+  }
+  const kinds = new Map();
+  for (const p of tree) {
+    const process_ = all.get(p);
+    if (process_) kinds.set(process_.kind, (kinds.get(process_.kind) || 0) + process_.ticks);
+  }
+  return kinds;
 }
 
 const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
@@ -97,31 +136,57 @@ try {
   // window (omnibox, composebox) at the same time; the second series waits for those to settle
   // before it navigates, so that it shows the page's own time.
   const medianOf = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
+  const sites = [{ name: site, url: session.url }];
+  let otherServer = null;
+  if (other) {
+    otherServer = await serveSite(other, 0);
+    sites.push({ name: other, url: `http://127.0.0.1:${otherServer.address().port}/` });
+  }
+  const browserPid = session.browser.process().pid;
   for (const settleMs of [0, 3000]) {
-    const times = [];
-    const stages = {};  // step of the load -> its times since navigation start
-    const engine = [];  // from the module being ready to the menu on the canvas
+    for (const s of sites) {
+      s.times = [];
+      s.stages = {};      // step of the load -> its times since navigation start
+      s.engine = [];      // from the module being ready to the menu on the canvas
+      s.processor = {};   // kind of process -> its processor time from navigation to the menu
+    }
     for (let i = 0; i < loads; ++i) {
-      const context = await session.browser.createBrowserContext();
-      const page = await context.newPage();
-      if (settleMs) await sleep(settleMs);
-      await page.goto(session.url, { waitUntil: "load" });
-      await page.waitForFunction(() => window.vdPlayground && window.vdPlayground.firstMenuMs() !== null);
-      times.push(await page.evaluate(() => window.vdPlayground.firstMenuMs()));
-      engine.push(times[times.length - 1] - await page.evaluate(() => window.vdPlayground.engineReadyMs()));
-      const steps = await page.evaluate(stepTimes);
-      for (const [name, ms] of Object.entries(steps)) (stages[name] ||= []).push(ms);
-      await context.close();
+      for (let k = 0; k < sites.length; ++k) {
+        const s = sites[(i + k) % sites.length];
+        const context = await session.browser.createBrowserContext();
+        const page = await context.newPage();
+        if (settleMs) await sleep(settleMs);
+        const before = ticksByKind(browserPid);
+        await page.goto(s.url, { waitUntil: "load" });
+        await page.waitForFunction(() => window.vdPlayground && window.vdPlayground.firstMenuMs() !== null);
+        const after = ticksByKind(browserPid);
+        for (const [kind, ticks] of after) {
+          (s.processor[kind] ||= []).push(((ticks - (before.get(kind) || 0)) * 1000) / clockTicks);
+        }
+        s.times.push(await page.evaluate(() => window.vdPlayground.firstMenuMs()));
+        s.engine.push(s.times[s.times.length - 1] - await page.evaluate(() => window.vdPlayground.engineReadyMs()));
+        const steps = await page.evaluate(stepTimes);
+        for (const [name, ms] of Object.entries(steps)) (s.stages[name] ||= []).push(ms);
+        await context.close();
+      }
     }
     const how = settleMs ? `navigating ${settleMs / 1000} s after the new window opened`
                          : "navigating as soon as the new window is open";
-    console.log(`first menu${settleMs ? " (settled)" : ""}: median ${medianOf(times).toFixed(0)} ms, ` +
-                `fastest ${Math.min(...times).toFixed(0)} ms, slowest ${Math.max(...times).toFixed(0)} ms ` +
-                `over ${loads} loads (from navigation start, each in a fresh browser context, ${how}); ` +
-                `of which module ready to menu on the canvas: median ${medianOf(engine).toFixed(0)} ms`);
-    console.log(`  steps (median ms from navigation start): ` +
-                Object.entries(stages).map(([name, list]) => `${name} ${medianOf(list).toFixed(0)}`).join(", "));
+    for (const s of sites) {
+      const { times, engine, stages, processor } = s;
+      console.log(`first menu${settleMs ? " (settled)" : ""}${other ? " of " + s.name : ""}: ` +
+                  `median ${medianOf(times).toFixed(0)} ms, ` +
+                  `fastest ${Math.min(...times).toFixed(0)} ms, slowest ${Math.max(...times).toFixed(0)} ms ` +
+                  `over ${loads} loads (from navigation start, each in a fresh browser context, ${how}); ` +
+                  `of which module ready to menu on the canvas: median ${medianOf(engine).toFixed(0)} ms`);
+      console.log(`  steps (median ms from navigation start): ` +
+                  Object.entries(stages).map(([name, list]) => `${name} ${medianOf(list).toFixed(0)}`).join(", "));
+      console.log(`  processor time from navigation until the menu was seen (median ms, by kind of process): ` +
+                  Object.entries(processor).filter(([, list]) => medianOf(list) > 0)
+                      .map(([kind, list]) => `${kind} ${medianOf(list).toFixed(0)}`).join(", "));
+    }
   }
+  if (otherServer) await new Promise((done) => otherServer.close(done));
 
   const blank = await session.browser.newPage();
   await blank.goto("about:blank");

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the playground in headless chromium: the size of the wasm and JavaScript shipped, the
 # time from page load to the first complete menu, and the processor time of a waiting page.
-#   scripts/measure-playground.sh [LOADS]     CHROMIUM=PATH picks another chromium binary
+#   scripts/measure-playground.sh [LOADS] [OTHER-SITE]     CHROMIUM=PATH picks another chromium
+# With OTHER-SITE (say the site/ folder of an older build) the page loads alternate between the two
+# pages, so that both meet the same load of the machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-playground.sh build-web >/dev/null
-exec node playground/measure.mjs build-web/site "${1:-10}"
+exec node playground/measure.mjs build-web/site "${1:-10}" ${2:+"$2"}
