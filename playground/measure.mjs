@@ -24,41 +24,10 @@ function sizes() {
   return rows;
 }
 
-// Processor ticks (user + system) used so far by a process and all its descendants.
-function treeTicks(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const parent = Number(fields[1]);
-      const ticks = Number(fields[11]) + Number(fields[12]);
-      if (!children.has(parent)) children.set(parent, []);
-      children.get(parent).push([Number(entry), ticks]);
-    } catch { /* the process ended meanwhile */ }
-  }
-  let own = 0;
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    own = Number(fields[11]) + Number(fields[12]);
-  } catch { /* gone */ }
-  let total = own;
-  const walk = (p) => {
-    for (const [child, ticks] of children.get(p) || []) {
-      total += ticks;
-      walk(child);
-    }
-  };
-  walk(pid);
-  return total;
-}
-
-// Processor ticks used so far by the processes under pid, added up by the kind of process:
-// the browser, its GPU and utility processes, renderers, and the renderers of the browser's own
-// pages (WebUI, such as a new window's omnibox).
-function ticksByKind(pid) {
+// The processes running now: pid -> parent, processor ticks used so far (user + system) and kind
+// (the browser, its GPU and utility processes, renderers, and the renderers of the browser's own
+// pages, WebUI, such as a new window's omnibox).
+function processes() {
   const all = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
@@ -72,6 +41,12 @@ function ticksByKind(pid) {
       all.set(Number(entry), { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]), kind });
     } catch { /* the process ended meanwhile */ }
   }
+  return all;
+}
+
+// The processes of all that runs under pid, pid included.
+function treeOf(pid) {
+  const all = processes();
   const tree = new Set([pid]);
   for (let grew = true; grew;) {
     grew = false;
@@ -82,11 +57,18 @@ function ticksByKind(pid) {
       }
     }
   }
+  return [...tree].filter((p) => all.has(p)).map((p) => all.get(p));
+}
+
+// Processor ticks used so far by a process and all its descendants.
+function treeTicks(pid) {
+  return treeOf(pid).reduce((sum, process_) => sum + process_.ticks, 0);
+}
+
+// The same, added up by the kind of process.
+function ticksByKind(pid) {
   const kinds = new Map();
-  for (const p of tree) {
-    const process_ = all.get(p);
-    if (process_) kinds.set(process_.kind, (kinds.get(process_.kind) || 0) + process_.ticks);
-  }
+  for (const { kind, ticks } of treeOf(pid)) kinds.set(kind, (kinds.get(kind) || 0) + ticks);
   return kinds;
 }
 
