@@ -4,6 +4,7 @@
 
 #include "engine/runtime/actions.h"
 #include "engine/runtime/presentation.h"
+#include "engine/script/output.h"
 #include "host/host_services.h"
 
 namespace {
@@ -137,7 +138,7 @@ MenuResult menu_loop(Engine& e, int& current) {
       const int16_t timeslice = e.script.settings.timeslice;
       if (timeslice != 0 && ++e.idle_polls >= timeslice) {
         e.idle_polls = 0;
-        e.host.host_release_slice();
+        release_slice(e, rotation.rotating, rotation.shown_at, rotation.task_wait);
       }
       continue;
     }

@@ -10,6 +10,22 @@
 
 class HostServices;
 
+// What the engine waits for while it gives its time slice back, for a host that would rather sleep
+// than look at every tick: until then only a key, or the host ending the call, can change what the
+// engine does next.
+struct SliceWait {
+  bool releasing = false;  // the engine is inside host_release_slice; the rest holds only then
+  bool timed = false;      // a task's turn or a pause ends at a tick count; otherwise only a key
+  uint32_t since = 0;      // it ends once (tick count - since) >= length, compared as the engine
+  uint32_t length = 0;     // compares them: unsigned 32-bit
+};
+
+// Ticks from now until a timed wait ends; 0 once it has.
+inline uint32_t slice_wait_ticks_left(const SliceWait& w, uint32_t now) {
+  const uint32_t elapsed = now - w.since;
+  return elapsed >= w.length ? 0 : w.length - elapsed;
+}
+
 struct Engine {
   explicit Engine(HostServices& h) : host(h) {}
   Engine(const Engine&) = delete;
@@ -46,6 +62,8 @@ struct Engine {
 
   // Input loop: empty polls since the time slice was last given back.
   int16_t idle_polls = 0;
+  // Read by the host while the engine gives its time slice back (release_slice).
+  SliceWait slice_wait;
 
   // For a host that reopens a menu where it was (the player's live reload). The walk and the
   // script run write the first two and never act on them; resume_option is set from outside.

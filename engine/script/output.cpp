@@ -78,6 +78,12 @@ void wait_ticks(Engine& e, uint32_t n) {
       e.caller_gone = 1;
       return;
     }
-    e.host.host_release_slice();
+    release_slice(e, true, start, n);
   }
+}
+
+void release_slice(Engine& e, bool timed, uint32_t since, uint32_t length) {
+  e.slice_wait = {true, timed, since, length};
+  e.host.host_release_slice();
+  e.slice_wait.releasing = false;
 }

@@ -294,6 +294,47 @@ TEST(Tasks, TakeTurnsByTheirWaitsAndStartAgainAfterTheLast) {
   EXPECT_EQ(expected, clocked.texts);
 }
 
+// Sleeps through each release for as long as the engine says nothing can change: until its timed
+// wait ends, the next key comes or the call ends.
+struct SleepingHost : ClockedHost {
+  Engine* engine = nullptr;
+  void host_release_slice() override {
+    ++slices_released;
+    const SliceWait& wait = engine->slice_wait;
+    ASSERT_TRUE(wait.releasing);
+    uint32_t until = end_at_tick >= 0 ? static_cast<uint32_t>(end_at_tick) : ticks + 1;
+    if (!keys.empty()) until = std::min(until, keys.front().at_tick);
+    if (wait.timed) until = std::min(until, ticks + slice_wait_ticks_left(wait, ticks));
+    ticks = std::max(until, ticks + 1);
+  }
+};
+
+TEST(Tasks, AHostThatSleepsUntilTheEngineSaysItIsDueSeesTheSameTextsAtTheSameTicks) {
+  const char* scripts[] = {
+      "task \"A_5_a\"\nwait 18\ntask \"B\"\nwait 36\nmenu \"M\"\nmenu \"N\"\n",
+      "noloop\ntask \"A\"\nwait 7\ntask \"B_9_b\"\nwait 4\n",
+      "menu \"M\"\nmenu \"N\"\n",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    TempDir d;
+    const std::string path = d.write("T.VSC", script);
+    ClockedHost every_tick;
+    SleepingHost sleeper;
+    for (ClockedHost* host : {&every_tick, static_cast<ClockedHost*>(&sleeper)}) {
+      host->end_at_tick = 120;
+      host->queue_key(key_down, 40);
+      Engine engine(*host);
+      sleeper.engine = &engine;
+      run_script(engine, path);
+      EXPECT_FALSE(engine.slice_wait.releasing);
+    }
+    EXPECT_EQ(every_tick.texts, sleeper.texts);
+    EXPECT_EQ(every_tick.ticks, sleeper.ticks);
+    EXPECT_LT(3 * sleeper.slices_released, every_tick.slices_released);  // it did sleep
+  }
+}
+
 TEST_F(MenuTest, NoLoopWithoutOptionsEndsAfterTheLastTasksWait) {
   host.end_when_keys_run_out = false;
   host.end_at_tick = 1000;
