@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "platform/pc/console.h"
+#include "platform/pc/ticks.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ bool ticks_read = true;
 // every so many polls.
 unsigned polls_without_wait = 0;
 constexpr unsigned busy_polls = 2048;
+// A tick of the PC clock in ms, rounded down.
+constexpr double ms_per_tick = 86400000.0 / ticks_per_day - 1e-9;
 
 // The bodies of these three are JavaScript.
 // clang-format off
@@ -117,7 +120,20 @@ void console_wait(Console&, int max_ms) {
   if (stop_requested) return;
   const bool timed = ticks_read;
   ticks_read = false;
-  if (typed.empty()) page_wait(timed ? max_ms : -1);
+  if (!typed.empty()) return;
+  const int64_t due = web_ticks_until_due();
+  if (due == web_due_unknown) {
+    page_wait(timed ? max_ms : -1);
+  } else if (due == web_due_never) {
+    page_wait(-1);
+  } else if (due <= 1) {
+    page_wait(due == 0 ? 0 : max_ms);
+  } else {
+    // Sleeps to the tick before the one that is due, never past it, then one tick at a time as
+    // before: what is due comes in its own tick, and a menu waiting for its next task wakes a few
+    // times where it woke at every tick.
+    page_wait(static_cast<int>((due - 1) * ms_per_tick));
+  }
 }
 
 void console_close(Console&, const Screen&) {

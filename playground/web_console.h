@@ -13,3 +13,9 @@ void web_begin_run();
 void web_ticks_read();
 // True once the page has asked the run to end.
 bool web_stop_requested();
+
+// Set by the page's entry (web_main.cpp): ticks until something the run waits for comes due,
+// web_due_unknown when the engine is not the one waiting, web_due_never when only a key is awaited.
+constexpr int64_t web_due_unknown = -1;
+constexpr int64_t web_due_never = -2;
+int64_t web_ticks_until_due();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/engine.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/ticks.h"
 #include "player/player.h"
@@ -38,6 +39,25 @@ Player& fresh_player() {
 }
 
 }  // namespace
+
+int64_t web_ticks_until_due() {
+  if (!player || !player->engine || !player->engine->slice_wait.releasing) return web_due_unknown;
+  const SliceWait& wait = player->engine->slice_wait;
+  const uint32_t now = pc_ticks();
+  int64_t due = web_due_never;
+  const auto sooner = [&due](uint32_t ticks) {
+    if (due == web_due_never || ticks < due) due = ticks;
+  };
+  if (wait.timed) sooner(slice_wait_ticks_left(wait, now));
+  if (player->tick_limit != 0) {
+    SliceWait limit{true, true, player->start_ticks, static_cast<uint32_t>(player->tick_limit)};
+    sooner(slice_wait_ticks_left(limit, now));
+  }
+  // At midnight the count starts again from 0, and every difference the engine takes jumps: what
+  // it times ends then, as it would on the PC.
+  if (due != web_due_never && now < ticks_per_day) sooner(ticks_per_day - now);
+  return due;
+}
 
 extern "C" {
 
