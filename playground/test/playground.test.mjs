@@ -143,6 +143,46 @@ test("an edit reloads the menu on the option the caller was on", async () => {
   }
 });
 
+test("tasks take turns on time while the page sleeps between them", async () => {
+  const page = await openPlayground(session);
+  try {
+    // Each task stands 9 ticks (about half a second); a pause splits the second one.
+    await page.$eval("#source", (e) => {
+      e.value = 'menu "Only option"\ntask "%1,3%ONE  "\n  wait 9\ntask "%1,3%TW_4_O"\n  wait 9\n';
+      e.dispatchEvent(new Event("input"));
+    });
+    await page.waitForFunction(() => window.vdPlayground.runs() === 2);
+    await waitForRow(page, 3, "ONE");
+    // Every wait of the engine is a timer of the page: count them from here on.
+    await page.evaluate(() => {
+      window.vdTimers = 0;
+      const setTimer = window.setTimeout;
+      window.setTimeout = (...args) => { ++window.vdTimers; return setTimer(...args); };
+    });
+    const seen = [];  // [ms, text] at each change of row 3
+    const started = Date.now();
+    while (Date.now() - started < 2600) {
+      const text = row(await screenDump(page), 3).slice(0, 5);
+      if (!seen.length || seen[seen.length - 1][1] !== text) seen.push([Date.now() - started, text]);
+      await sleep(20);
+    }
+    const texts = seen.map(([, text]) => text.trim());
+    assert.ok(texts.length >= 5, `row 3 went ${JSON.stringify(seen)}`);
+    for (let i = 1; i < texts.length; ++i) {
+      // "TW" lands on "ONE" and stands as "TWE" until the pause ends.
+      const next = { "ONE": "TWE", "TWE": "TWO", "TWO": "ONE" }[texts[i - 1]];
+      assert.equal(texts[i], next, `row 3 went ${JSON.stringify(seen)}`);
+    }
+    // A task's turn every 9 ticks and the pause's end 4 ticks in: the engine woke for these and
+    // for the tick before each, not at every one of the 47 ticks that passed.
+    const timers = await page.evaluate(() => window.vdTimers);
+    assert.ok(timers <= 2 * texts.length + 2, `${timers} timers for ${texts.length} changes`);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
 test("an edit ends a long unattended run in real time at once", async () => {
   const page = await openPlayground(session);
   try {
