@@ -2,7 +2,8 @@
 // first complete menu, and the processor time of a page whose menu waits for a key.
 //   node playground/measure.mjs [SITE] [LOADS] [OTHER-SITE]   (scripts/measure-playground.sh runs
 //   it; with OTHER-SITE, say an older build of the page, the page loads alternate between the two
-//   sites, so that both meet the same load of the machine, and both are reported)
+//   sites, so that both meet the same load of the machine, and both are reported, and the other's
+//   example takes its turn among the waiting pages; CPU_ROUNDS=N rounds of waiting pages, 3)
 import { readFileSync, readdirSync, statSync } from "node:fs";
 import { execFileSync } from "node:child_process";
 import { join, resolve } from "node:path";
@@ -14,6 +15,7 @@ const site = resolve(process.argv[2] || "build-web/site");
 const loads = Number(process.argv[3] || 10);
 const other = process.argv[4] ? resolve(process.argv[4]) : null;
 const waitSeconds = 20;
+const cpuRounds = Number(process.env.CPU_ROUNDS || 3);  // rounds of waiting pages
 
 function sizes() {
   const rows = [];
@@ -74,6 +76,7 @@ function ticksByKind(pid) {
 
 const clockTicks = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim());
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const medianOf = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
 
 async function cpuPercent(session, page) {
   await sleep(3000);  // let the start settle
@@ -117,7 +120,6 @@ try {
   // canvas. A new context opens a new window, and headless chromium starts its own pages for the
   // window (omnibox, composebox) at the same time; the second series waits for those to settle
   // before it navigates, so that it shows the page's own time.
-  const medianOf = (list) => [...list].sort((a, b) => a - b)[list.length >> 1];
   const sites = [{ name: site, url: session.url }];
   let otherServer = null;
   if (other) {
@@ -168,26 +170,48 @@ try {
                       .map(([kind, list]) => `${kind} ${medianOf(list).toFixed(0)}`).join(", "));
     }
   }
+  // The processor time of waiting pages, in rounds that take the pages in turn, so that what else
+  // the machine does falls on all of them alike.
+  const editedPage = async (edit) => {
+    const page = await openPlayground(session);
+    await page.$eval("#source", (e, edit) => {
+      // Without its tasks: nothing on the screen changes or blinks while the menu waits. Without
+      // blinking: the tasks take turns as before, and none of them blinks.
+      e.value = edit === "tasks" ? e.value.split("\n").filter((l) => !/^task |^  wait /.test(l)).join("\n")
+                                 : e.value.replaceAll("-BLINK@", "@");
+      e.dispatchEvent(new Event("input"));
+    }, edit);
+    await page.waitForFunction(() => window.vdPlayground.runs() === 2);
+    return page;
+  };
+  const pages = [
+    ["the example waiting (its tasks change the screen every 4 to 5 s; the second one's NEW blinks)",
+     () => openPlayground(session)],
+    ["the example without its blinking", () => editedPage("blink")],
+    ["the example without its tasks", () => editedPage("tasks")],
+  ];
+  if (other) {
+    pages.push([`the example of ${other}`,
+                () => openPlayground({ browser: session.browser, url: sites[1].url })]);
+  }
+  pages.push(["an empty page", async () => {
+    const page = await session.browser.newPage();
+    await page.goto("about:blank");
+    return page;
+  }]);
+  const used = pages.map(() => []);
+  for (let round = 0; round < cpuRounds; ++round) {
+    for (const [i, [, open]] of pages.entries()) used[i].push(await cpuPercent(session, await open()));
+  }
+  const empty = medianOf(used[pages.length - 1]);
+  for (const [i, [what]] of pages.entries()) {
+    const median = medianOf(used[i]);
+    const above = i < pages.length - 1 ? `, ${(median - empty).toFixed(2)} above an empty page` : "";
+    console.log(`cpu: ${what}: median ${median.toFixed(2)} % of one core${above} ` +
+                `(the whole browser, ${waitSeconds} s each in ${cpuRounds} rounds: ` +
+                `${used[i].map((u) => u.toFixed(2)).join(", ")} %)`);
+  }
   if (otherServer) await new Promise((done) => otherServer.close(done));
-
-  const blank = await session.browser.newPage();
-  await blank.goto("about:blank");
-  const idle = await cpuPercent(session, blank);
-  const page = await openPlayground(session);
-  const waiting = await cpuPercent(session, page);
-  // The same menu without its tasks: nothing on the screen changes or blinks while it waits.
-  const still = await openPlayground(session);
-  await still.$eval("#source", (e) => {
-    e.value = e.value.split("\n").filter((l) => !/^task |^  wait /.test(l)).join("\n");
-    e.dispatchEvent(new Event("input"));
-  });
-  await still.waitForFunction(() => window.vdPlayground.runs() === 2);
-  const stillWaiting = await cpuPercent(session, still);
-  console.log(`cpu: a page whose menu waits: ${waiting.toFixed(2)} % of one core over ${waitSeconds} s ` +
-              `(the whole browser; the example, whose tasks change the screen every 4 to 5 s and ` +
-              `one of which blinks)`);
-  console.log(`cpu: the same menu without its tasks: ${stillWaiting.toFixed(2)} %; ` +
-              `an empty page instead: ${idle.toFixed(2)} %`);
   console.log(`load: ${execFileSync("uptime").toString().trim()}`);
 } finally {
   await session.close();

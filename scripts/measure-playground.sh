@@ -3,7 +3,8 @@
 # time from page load to the first complete menu, and the processor time of a waiting page.
 #   scripts/measure-playground.sh [LOADS] [OTHER-SITE]     CHROMIUM=PATH picks another chromium
 # With OTHER-SITE (say the site/ folder of an older build) the page loads alternate between the two
-# pages, so that both meet the same load of the machine.
+# pages, so that both meet the same load of the machine, and its example waits in turn with this
+# one's. CPU_ROUNDS=N: rounds of waiting pages (3), each page 20 s in each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build-playground.sh build-web >/dev/null
