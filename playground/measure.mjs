@@ -119,7 +119,8 @@ try {
   // Page loads in fresh browser contexts: navigation start to the first complete menu on the
   // canvas. A new context opens a new window, and headless chromium starts its own pages for the
   // window (omnibox, composebox) at the same time; the second series waits for those to settle
-  // before it navigates, so that it shows the page's own time.
+  // before it navigates, so that it shows the page's own time, what a visitor sees who opens the
+  // link in a running browser: the figure the target of 300 ms is for.
   const sites = [{ name: site, url: session.url }];
   let otherServer = null;
   if (other) {
@@ -158,7 +159,7 @@ try {
                          : "navigating as soon as the new window is open";
     for (const s of sites) {
       const { times, engine, stages, processor } = s;
-      console.log(`first menu${settleMs ? " (settled)" : ""}${other ? " of " + s.name : ""}: ` +
+      console.log(`first menu${settleMs ? " (settled: the page's own load)" : " (a new window)"}${other ? " of " + s.name : ""}: ` +
                   `median ${medianOf(times).toFixed(0)} ms, ` +
                   `fastest ${Math.min(...times).toFixed(0)} ms, slowest ${Math.max(...times).toFixed(0)} ms ` +
                   `over ${loads} loads (from navigation start, each in a fresh browser context, ${how}); ` +
@@ -211,7 +212,10 @@ try {
                 `(the whole browser, ${waitSeconds} s each in ${cpuRounds} rounds: ` +
                 `${used[i].map((u) => u.toFixed(2)).join(", ")} %)`);
   }
-  if (otherServer) await new Promise((done) => otherServer.close(done));
+  if (otherServer) {
+    otherServer.closeAllConnections();  // the browser keeps its connections open
+    await new Promise((done) => otherServer.close(done));
+  }
   console.log(`load: ${execFileSync("uptime").toString().trim()}`);
 } finally {
   await session.close();
