@@ -124,13 +124,10 @@ EMSCRIPTEN_KEEPALIVE const char* pg_check_text() {
   return check_output.c_str();
 }
 
-// The Unicode code points the 256 bytes of code page 437 are shown as (16 bits each), and the
-// byte for a code point (32 and above), or -1.
+// The Unicode code points the 256 bytes of code page 437 are shown as (16 bits each); the page
+// builds the way back from this table.
 EMSCRIPTEN_KEEPALIVE const char16_t* pg_cp437_table() {
   return cp437_unicode;
-}
-EMSCRIPTEN_KEEPALIVE int pg_cp437_from_unicode(int code_point) {
-  return cp437_from_unicode(static_cast<char32_t>(code_point));
 }
 
 }  // extern "C"

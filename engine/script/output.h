@@ -30,4 +30,4 @@ void wait_ticks(Engine& e, uint32_t n);
 // Gives the time slice back (host_release_slice), with e.slice_wait telling the host what the
 // engine waits for meanwhile: with timed, the tick count at which (ticks - since) >= length;
 // without, only a key.
-void release_slice(Engine& e, bool timed, uint32_t since = 0, uint32_t length = 0);
+void release_slice(Engine& e, bool timed, uint32_t since, uint32_t length);
