@@ -26,7 +26,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/vandrel/docs
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/doc/vandrel/examples
         FILES_MATCHING PATTERN "*.VSC" PATTERN "*.ANS" PATTERN "*.py" PATTERN "*.sh")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/ DESTINATION share/vandrel/editors
-        PATTERN "node_modules" EXCLUDE PATTERN "test" EXCLUDE)
+        USE_SOURCE_PERMISSIONS PATTERN "node_modules" EXCLUDE PATTERN "test" EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/vim/ DESTINATION share/vim/vimfiles)
 
 set(CPACK_GENERATOR DEB)

@@ -23,6 +23,7 @@ for f in "${programs[@]/#/bin/}" lib/vandrel/vandrel.pex "${programs[@]/#/share/
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
 [ ! -e "$prefix/share/vandrel/editors/test" ] || fail "the editor tests are installed"
+[ -x "$prefix/share/vandrel/editors/git/pre-commit" ] || fail "the pre-commit hook is not executable"
 
 # The installed programs, nothing of the build tree: no run path into it.
 for p in "${programs[@]}"; do
