@@ -465,6 +465,13 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
     report_files(d.normal, line, who);
     const int help_line = option_line(i + 1, "help");
     if (o.help) report_files(d.help, help_line, who + " (help)");
+    // A position or move code already reported as misread explains wherever the text lands:
+    // one mistake, one warning, so the option is left out of the drawn layout.
+    if (lint_.bad_place_lines.count(line) != 0 ||
+        (o.help && lint_.bad_place_lines.count(help_line) != 0)) {
+      d.floating = true;
+      continue;
+    }
 
     if (!same_places(d.normal, normal_b) || !same_places(d.highlighted, highlighted_b)) {
       d.floating = true;
@@ -510,6 +517,24 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
 
   drawings_floating_.clear();
   for (const OptionDrawing& d : drawings) drawings_floating_.push_back(d.floating);
+
+  // A macro without a field width in a help text: its width is the caller's, so the help texts
+  // that share a place have one width only for some callers.
+  const auto with_help =
+      std::count_if(drawings.begin(), drawings.end(),
+                    [](const OptionDrawing& d) { return !d.floating && !d.help_cells.empty(); });
+  for (size_t i = 0; i < drawings.size() && with_help > 1; ++i) {
+    if (drawings[i].floating || drawings[i].help_cells.empty()) continue;
+    const int help_line = option_line(i + 1, "help");
+    const auto macro = lint_.unsized_help_macros.find(help_line);
+    if (macro == lint_.unsized_help_macros.end()) continue;
+    const std::string name = shown(macro->second);
+    add(help_line, "help-width",
+        format_text("option %zu: the help text's width depends on ^%s^, which has no field "
+                    "width, so it differs from caller to caller and a longer value leaves text "
+                    "behind when the light bar moves on; give it a width (^%s:20^)",
+                    i + 1, name.c_str(), name.c_str()));
+  }
 
   // Options drawn over one another.
   for (size_t j = 0; j < drawings.size(); ++j) {

@@ -202,6 +202,25 @@ RawParameters scan_parameters(const std::string& line, size_t start, bool quoted
   }
 }
 
+// Whether t[from, to) holds a letter or digit outside the delimited codes: words the caller reads.
+bool shows_word(const std::string& t, size_t from, size_t to) {
+  for (size_t k = from; k < to; ++k) {
+    const uint8_t c = static_cast<uint8_t>(t[k]);
+    if (c != 0 && std::strchr(delimited_codes, c) != nullptr) {
+      if (k + 1 < t.size() && static_cast<uint8_t>(t[k + 1]) == c) {
+        ++k;  // a doubled code character is the character itself
+        continue;
+      }
+      const size_t close = t.find(static_cast<char>(c), k + 1);
+      if (close == std::string::npos) continue;
+      k = close;
+      continue;
+    }
+    if (is_script_letter(c) || is_script_digit(c)) return true;
+  }
+  return false;
+}
+
 // Which text a rendered parameter is, for the words of a finding.
 enum class TextKind { option, help, task, print_start, print_end };
 
@@ -222,7 +241,7 @@ class LineLint {
   void check_number(const char* keyword, const RawParameter& p, int count);
   void check_key(const char* keyword, const RawParameter& p);
   void check_text(const RawParameter& p, TextKind kind, const std::string& who);
-  void check_pair(const RawParameter& p, size_t i, size_t j, const std::string& who);
+  void check_pair(const RawParameter& p, size_t i, size_t j, TextKind kind, const std::string& who);
 
   const LintContext& c_;
   std::vector<Finding>& out_;
@@ -369,7 +388,8 @@ void LineLint::check_key(const char* keyword, const RawParameter& p) {
           shown(t.substr(0, 1)) + hint);
 }
 
-void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::string& who) {
+void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, TextKind kind,
+                          const std::string& who) {
   const std::string& t = p.text;
   const char code = t[i];
   const std::string body = t.substr(i + 1, j - i - 1);
@@ -452,6 +472,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
         else
           effect += "at column " + std::to_string(x) + ", row " + std::to_string(y);
         report("is read as a position, but " + shown(trimmed(part)) + " is no number", effect);
+        result.bad_place_lines.insert(line_);
         return;
       }
       return;
@@ -466,6 +487,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
                           : "is read as a move, but " + shown(body.substr(0, 1)) +
                                 " is none of the directions D, U, L, R",
              "the caller sees none of it");
+      result.bad_place_lines.insert(line_);
       return;
     }
     case '^': {
@@ -480,7 +502,11 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, const std::
           return;
         }
       }
-      if (name.empty() || name[0] == '%' || !c_.known_macro || c_.known_macro(name)) return;
+      const bool unknown =
+          !name.empty() && name[0] != '%' && c_.known_macro && !c_.known_macro(name);
+      if (!unknown && kind == TextKind::help && colon == std::string::npos && !name.empty())
+        result.unsized_help_macros.emplace(line_, name);
+      if (!unknown) return;
       report("is read as a macro, but no variable is called " + shown(name),
              colon == std::string::npos ? "the caller sees nothing there"
                                         : "the caller sees only blanks there");
@@ -548,7 +574,14 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
                                         is_script_digit(static_cast<uint8_t>(t[i - 1])));
       if (c == '*') {
         const bool in_stars = i > 0 && t[i - 1] == '*';
-        if ((in_stars || between_words || marked) && !mark_reported && (mark_reported = true))
+        // "5 * 5": a star between blanks inside the words of a text reads as a star, but it is
+        // a mark and vanishes.
+        const bool between_blanks = i > 0 && i + 1 < t.size() &&
+                                    is_script_blank(static_cast<uint8_t>(t[i - 1])) &&
+                                    is_script_blank(static_cast<uint8_t>(t[i + 1])) &&
+                                    shows_word(t, 0, i) && shows_word(t, i + 1, t.size());
+        if ((in_stars || between_words || between_blanks || marked) && !mark_reported &&
+            (mark_reported = true))
           add(column, "code",
               who + ": the *" + at + " is the cursor mark, not a star: the caller does not see it" +
                   (marked ? " (and only the last mark of a text counts)" : "") +
@@ -593,15 +626,16 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
       std::string word = t.substr(a, b - a);
       std::string rest = word;
       rest.erase(i - a, 1);
+      const std::string effect =
+          rest.empty() ? "nothing shows in its place" : shown(word) + " shows as " + shown(rest);
       add(column, "code",
           who + ": the " + shown(std::string(1, static_cast<char>(c))) + at +
-              " has no closing partner, so it is dropped (" + shown(word) + " shows as " +
-              shown(rest) + "); write " + shown(std::string(2, static_cast<char>(c))) +
-              " for the character itself");
+              " has no closing partner, so it is dropped (" + effect + "); write " +
+              shown(std::string(2, static_cast<char>(c))) + " for the character itself");
       ++i;
       continue;
     }
-    check_pair(p, i, j, who);
+    check_pair(p, i, j, kind, who);
     i = j + 1;
   }
 }
@@ -794,6 +828,21 @@ LintResult lint_script(const LintContext& c, const std::string& bytes, std::vect
   return lint.result;
 }
 
+namespace {
+
+// The keyword row a line starts with, as the reader looks it up; nullptr for none.
+const KeywordRow* line_keyword(const ReaderLine& l) {
+  size_t p = 0;
+  while (p < l.text.size() && is_script_blank(static_cast<uint8_t>(l.text[p]))) ++p;
+  size_t letters = 0;
+  while (letters < 23 && p + letters < l.text.size() &&
+         is_script_letter(static_cast<uint8_t>(l.text[p + letters])))
+    ++letters;
+  return letters == 0 ? nullptr : lookup_keyword(l.text.c_str() + p, letters);
+}
+
+}  // namespace
+
 void explain_load_error(const LintContext& c, const std::string& bytes, int line,
                         std::vector<Finding>& out) {
   const auto note = [&](const char* check, std::string message) {
@@ -837,6 +886,47 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
     const std::string guess = nearest(word, keyword_names());
     if (!guess.empty()) note("keyword", shown(word) + ": did you mean " + guess + "?");
     return;
+  }
+  if (row->scope != KeywordScope::script) {
+    // The reader refuses an option's keyword before the first option, and "wait" before the
+    // first task.
+    const char* opener = row->scope == KeywordScope::option ? "menu" : "task";
+    bool opened = false;
+    for (int k = 0; k + 1 < line && !opened; ++k) {
+      const KeywordRow* before = line_keyword(lines[static_cast<size_t>(k)]);
+      opened = before != nullptr && std::strcmp(before->name, opener) == 0;
+    }
+    if (!opened)
+      note("keyword", std::string(row->name) + " belongs to " +
+                          (row->scope == KeywordScope::option ? "an option" : "a task") +
+                          " and goes after that " + opener + "'s line; no " + opener +
+                          " line comes before it here");
+  }
+  // A line cut for its length has lost its closing quote to the next piece: said above.
+  const bool cut = l.continuation || l.physical_length > line_buffer_size - 1;
+  if (!cut && (row->quoted || l.text.find('"', p) != std::string::npos)) {
+    // "\" expected": a text without its double quotes, or one whose closing quote is missing.
+    size_t q = p + letters;
+    while (q < l.text.size() && l.text[q] != '"' && l.text[q] != ';') ++q;
+    if (row->quoted && (q == l.text.size() || l.text[q] != '"')) {
+      const size_t from = p + letters;
+      const std::string given = trimmed(l.text.substr(from, q - from));
+      note("parameter", std::string(row->name) + " takes its text in double quotes" +
+                            (given.empty() ? std::string(": ") + row->name + " \"...\""
+                                           : "; did you mean " + std::string(row->name) + " \"" +
+                                                 shown(given) + "\"?"));
+    } else if (q < l.text.size() && l.text[q] == '"') {
+      size_t close = q + 1;
+      while (close < l.text.size() && l.text[close] != '"') {
+        if (static_cast<uint8_t>(l.text[close]) == escape_byte && close + 1 < l.text.size())
+          ++close;
+        ++close;
+      }
+      if (close >= l.text.size())
+        note("parameter", "the text that starts at column " + std::to_string(q + 1) +
+                              " has no closing double quote: a text ends at a double quote on "
+                              "the same line (write \u00b0\" for one inside it)");
+    }
   }
   if (!names_equal(word.c_str(), row->name) && row->max_parameters == 0) {
     const std::string guess = nearest(word, keyword_names());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ struct LintResult {
   std::set<std::string> doubtful_files;  // ~name~ bodies already reported as prose
   std::set<std::string> allowed;         // classes silenced by "; vsccheck: allow ..." lines
   std::set<int> bad_colour_lines;        // lines with a colour code already reported
+  std::set<int> bad_place_lines;         // lines with a position or move code already reported
+  std::map<int, std::string> unsized_help_macros;  // help line -> its first macro of no width
   std::vector<std::pair<std::string, int>> screen_files;  // ~name~ codes (name, line), in order
 };
 

@@ -54,6 +54,13 @@ enum Keyword : int {
   kw_timeslice,
 };
 
+// The keywords of an option follow its "menu" line; "wait" follows a "task" line.
+constexpr KeywordScope keyword_scope(int number) {
+  if (number >= kw_help && number <= kw_downkey) return KeywordScope::option;
+  if (number == kw_wait) return KeywordScope::task;
+  return KeywordScope::script;
+}
+
 struct KeywordEntry {
   const char* name;
   int number;
@@ -237,9 +244,10 @@ bool Load::parse_line(char* buffer) {
     if (!parameters.items[i].quoted && parameters.items[i].text[0] == 0)
       return fail("Too few parameters");
 
-  if (row->number >= kw_help && row->number <= kw_downkey && current_option < 0)
+  const KeywordScope scope = keyword_scope(row->number);
+  if ((scope == KeywordScope::option && current_option < 0) ||
+      (scope == KeywordScope::task && current_task < 0))
     return fail("Keyword outside block");
-  if (row->number == kw_wait && current_task < 0) return fail("Keyword outside block");
   if (!carry_out(*row)) return false;
   if (observer != nullptr) observer(observer_context, line, row->name);
   return true;
@@ -541,7 +549,8 @@ const KeywordRow& keyword_row(int index) {
     std::array<KeywordRow, sizeof keyword_table / sizeof keyword_table[0]> r{};
     for (size_t i = 0; i < r.size(); ++i)
       r[i] = {keyword_table[i].name, keyword_table[i].min_parameters,
-              keyword_table[i].max_parameters, keyword_table[i].quoted};
+              keyword_table[i].max_parameters, keyword_table[i].quoted,
+              keyword_scope(keyword_table[i].number)};
     return r;
   }();
   return rows[static_cast<size_t>(index)];

@@ -66,11 +66,16 @@ int16_t parse_number(const char* text);
 KeyCode parse_key(const char* text);
 
 // One row of the keyword table, as tools that explain a script see it.
+// Where a keyword may stand: anywhere, or only after a "menu" line (it belongs to that option)
+// or after a "task" line (to that task).
+enum class KeywordScope { script, option, task };
+
 struct KeywordRow {
   const char* name;  // as the table spells it, lower case
   int min_parameters;
   int max_parameters;
   bool quoted;  // exactly one text in double quotes
+  KeywordScope scope;
 };
 
 // The number of keyword rows (36) and row index (0-based, lookup order).

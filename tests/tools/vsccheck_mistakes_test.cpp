@@ -72,6 +72,18 @@ const Mistake mistakes[] = {
      "is read as a pause"},
     {"stars around a word", "menu \"%1,1%@7,112@*** News ***\"\n", 1, "code",
      "is the cursor mark, not a star"},
+    {"star between blanks", "menu \"%1,1%@7,112@5 * 5 = 25\"\n", 1, "code",
+     "the * at column 21 is the cursor mark, not a star"},
+    {"lone code character between blanks", BASE "  help \"%1,22%@7@Help & tw\"\n", 5, "code",
+     "(nothing shows in its place)"},
+    {"percent signs moving a text over the help texts",
+     "menu \"%1,1%@7,112@50% off, 22% more\"\n  help \"%1,22%@7@Help one\"\n"
+     "menu \"%1,2%@7,112@Two\"\n  help \"%1,22%@7@Help two\"\n",
+     1, "code", "is read as a position"},
+    {"help text with a macro of no width",
+     "menu \"%1,1%@7,112@One\"\n  help \"%1,22%@7@Hi ^NAME^\"\n"
+     "menu \"%1,2%@7,112@Two\"\n  help \"%1,22%@7@Help two   \"\n",
+     2, "help-width", "depends on ^NAME^, which has no field width"},
     {"log-off code as a superscript two", "menu \"%1,1%@7,112@10m\xFD\"\n", 1, "code",
      "logs the caller off as soon as the menu draws this text"},
     {"escape before a letter",
@@ -218,10 +230,44 @@ TEST(Mistakes, LoadErrorsKeepTheReadersMessageAndGoOn) {
       "3 load ERROR -> Too many parameters in line 3 (S.VSC)",
       "3 keyword statics is read as the keyword",
       "4 load ERROR -> \" expected in line 4 (S.VSC)",
+      "4 parameter the text that starts at column",
   };
   EXPECT_EQ(expected, got);
   EXPECT_EQ(path + ": ERROR -> Unknown keyword in line 1 (S.VSC)",
             finding_text(report.findings[0]));
+}
+
+// The reader's bare messages get a note that says what to write.
+TEST(Mistakes, LoadErrorsGetANote) {
+  const struct {
+    const char* script;
+    const char* note;
+  } cases[] = {
+      {"help \"x\"\n",
+       "help belongs to an option and goes after that menu's line; no menu line comes before it "
+       "here"},
+      {"task \"x\"\nhotkey A\n",
+       "hotkey belongs to an option and goes after that menu's line; no menu line comes before "
+       "it here"},
+      {"menu \"%1,1%@7,112@One\"\nwait 18\n",
+       "wait belongs to a task and goes after that task's line; no task line comes before it "
+       "here"},
+      {"menu One\n", "menu takes its text in double quotes; did you mean menu \"One\"?"},
+      {"printstart\n", "printstart takes its text in double quotes: printstart \"...\""},
+      {"menu \"%1,1%One\n",
+       "the text that starts at column 6 has no closing double quote: a text ends at a double "
+       "quote on the same line (write \u00b0\" for one inside it)"},
+      {"globalkey \"A,G\n",
+       "the text that starts at column 11 has no closing double quote: a text ends at a double "
+       "quote on the same line (write \u00b0\" for one inside it)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const ScriptReport report = analyse_script(dir.write("S.VSC", c.script));
+    ASSERT_EQ(2u, report.findings.size()) << c.script;
+    EXPECT_EQ(Severity::note, report.findings[1].severity) << c.script;
+    EXPECT_EQ(c.note, report.findings[1].message) << c.script;
+  }
 }
 
 TEST(Mistakes, LongLineThatStopsTheLoadIsExplained) {

@@ -236,7 +236,10 @@ TEST(Vsccheck, ExampleScriptsAreClean) {
 TEST(Vsccheck, LoadErrorsReadAsThePlayerShowsThem) {
   TempDir dir;
   CheckResult result;
-  EXPECT_EQ(std::vector<std::string>{"S.VSC: ERROR -> Keyword outside block in line 3 (S.VSC)"},
+  EXPECT_EQ((std::vector<std::string>{
+                "S.VSC: ERROR -> Keyword outside block in line 3 (S.VSC)",
+                "S.VSC:3: note: hotkey belongs to an option and goes after that menu's line; no "
+                "menu line comes before it here [keyword]"}),
             check(dir, dir.write("S.VSC", "; no option yet\n\nhotkey A\n"), result));
   EXPECT_EQ(check_error, result);
   EXPECT_EQ(std::vector<std::string>{"NONE.VSC: ERROR -> Could not open VSC-file (NONE.VSC)"},
@@ -334,6 +337,9 @@ TEST(VsccheckProgram, ExitCodeIsTheWorstOfItsFiles) {
   r = run_vsccheck(broken + " " + warned + " " + clean);
   EXPECT_EQ(2, r.exit_code);
   EXPECT_EQ(dir.path() + "/BAD.VSC: ERROR -> \" expected in line 1 (BAD.VSC)\n" + dir.path() +
+                "/BAD.VSC:1: note: menu takes its text in double quotes: menu \"...\" "
+                "[parameter]\n" +
+                dir.path() +
                 "/WARN.VSC:1: warning: static has no effect: the script has no options [setting]\n",
             r.out);
 
