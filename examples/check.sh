@@ -2,16 +2,30 @@
 # Plays the example scripts unattended and checks the final screens, so that a change to the
 # scripts, their screen files or the player that breaks the example shows up.
 #
-#   examples/check.sh [path/to/vdplay]      (default: build/player/vdplay)
+#   examples/check.sh [--real-time] [path/to/vdplay]      (default: build/player/vdplay)
 #
 # Each run happens in a scratch copy of this directory, so no state file or screen dump is left
-# behind and a "static" option remembered by an earlier run cannot change the result.
+# behind and a "static" option remembered by an earlier run cannot change the result. The runs
+# use vdplay's jumping clock (--fast), which ends every run exactly as real time does; with
+# --real-time they take as long as a caller would wait (about 25 seconds in all).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+clock=(--fast)
+if [ "${1:-}" = --real-time ]; then
+  clock=()
+  shift
+fi
 vdplay="$(realpath "${1:-$here/../build/player/vdplay}")"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+
+# row_text DUMP ROW: the characters of one row of a screen dump (80 pairs of character and
+# attribute a row), bytes as they are; show_dump.py prints whole dumps for people.
+row_text() {
+  dd if="$1" bs=160 skip=$(($2 - 1)) count=1 2>/dev/null | od -An -v -tu1 -w2 |
+    awk '{ printf "%c", $1 }'
+}
 
 # run NAME EXPECTED-ROW EXPECTED-TEXT VDPLAY-ARGUMENTS...: plays, then looks for the text in the row.
 run() {
@@ -19,13 +33,13 @@ run() {
   shift 3
   rm -rf "$scratch/run" && mkdir "$scratch/run"
   cp "$here"/*.VSC "$here"/*.ANS "$scratch/run/"
-  (cd "$scratch/run" && "$vdplay" "$@" </dev/null)
+  (cd "$scratch/run" && "$vdplay" ${clock[@]+"${clock[@]}"} "$@" </dev/null)
   local line
-  line="$(cd "$scratch/run" && python3 "$here/show_dump.py" | sed -n "${row}p")"
+  line="$(row_text "$scratch/run/VDPLAY.SCR" "$row")"
   if [[ "$line" == *"$expected"* ]]; then
     echo "ok    $name"
   else
-    echo "FAIL  $name: row $row is '$line', expected '$expected'"
+    echo "FAIL  $name: row $row is '$(iconv -f CP437 -t UTF-8 <<<"$line")', expected '$expected'"
     failures=$((failures + 1))
   fi
 }
