@@ -161,7 +161,7 @@ TEST_F(HostileTest, TimesliceZeroDrawsTheMenu) {
 // A stop hands the terminal back and the continue takes it again with the screen repainted;
 // any signal that ends the player leaves the terminal as it was; an ignored hang-up stays so.
 TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
-  dir.write("MAIN.VSC", "menu \"%10,5%Alpha\"\nmenu \"%10,6%Beta\"\n");
+  dir.write("MAIN.VSC", "menu \"%10,5%@7,112@Alpha\"\nmenu \"%10,6%@7,112@Beta\"\n");
   // The waits are long so that a loaded machine cannot fail the test; they end as soon as the
   // awaited output or state is there.
   PtyJob job(dir.path(), {vdplay, "MAIN"}, /*ignore_hangup=*/true);
@@ -186,8 +186,12 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   EXPECT_THAT(job.output, HasSubstr("\x1b[2J"));
   EXPECT_FALSE(job.modes().c_lflag & ICANON);
 
+  // A hang-up the shell ignores stays ignored: the player still answers a key after it.
   kill(job.job(), SIGHUP);
-  EXPECT_EQ(-1, job.wait_exit(300));  // still running
+  EXPECT_TRUE(job.ignores(SIGHUP));
+  job.output.clear();
+  job.type("\x1b[B");  // Down: Beta is drawn again as the current option
+  EXPECT_TRUE(job.read_until("Beta", 10000)) << job.output;
 
   job.output.clear();
   kill(job.job(), SIGUSR1);

@@ -346,14 +346,25 @@ TEST_F(StateTest, KilledSavesNeverLoseEntries) {
   const std::string new_file = old_file + "MAIN=5\r\n";
   for (int round = 0; round < 40; ++round) {
     dir.write("VNDLSTAT.1", old_file);
+    // The child says when it starts each save; the kill lands once the round's save has begun,
+    // in the first save (old file to new) or in a later one (new file to the same again).
+    int started[2];
+    ASSERT_EQ(0, pipe(started));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(started[0]);
       e.script_path = "MAIN";
-      for (;;) save_option(e, 5);  // the same entry again and again until killed
+      for (;;) {  // the same entry again and again until killed
+        (void)!write(started[1], "s", 1);
+        save_option(e, 5);
+      }
     }
-    usleep(static_cast<useconds_t>(200 + round * 150));
+    close(started[1]);
+    char c;
+    for (int save = 0; save <= round % 4; ++save) ASSERT_EQ(1, read(started[0], &c, 1));
     kill(child, SIGKILL);
+    close(started[0]);
     waitpid(child, nullptr, 0);
     const std::string now = state();
     EXPECT_TRUE(now == old_file || now == new_file) << "round " << round << ": " << now.size();

@@ -68,6 +68,17 @@ class PtyJob {
   bool started() const { return job_ > 0; }
   pid_t job() const { return job_; }
 
+  // Types bytes on the terminal's keyboard.
+  void type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  // Whether the program ignores signal (its disposition is SIG_IGN), as /proc tells.
+  bool ignores(int signal) const {
+    std::ifstream status("/proc/" + std::to_string(job_) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("SigIgn:", 0) == 0)
+        return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+  }
   // Everything written to the terminal until text has appeared (true) or ms have passed.
   bool read_until(const std::string& text, int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
