@@ -6,12 +6,24 @@
 //   - the problem matcher of the VS Code package against vsccheck's JSON findings.
 // Scripts are code page 437 files and are read as such.
 //
-//   node tokenize.js SCRIPT...        exit code 0 when everything holds, 1 otherwise
+//   node tokenize.js SCRIPT...        exit code 0 when everything holds, 1 otherwise, 77 when
+//                                     its packages are missing
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const vsctm = require('vscode-textmate');
-const oniguruma = require('vscode-oniguruma');
+// Without its packages the test is skipped, saying why (exit code 77, which ctest counts as
+// skipped); scripts/setup.sh installs them.
+function requireOrSkip(name) {
+  try {
+    return require(name);
+  } catch (e) {
+    if (e.code !== 'MODULE_NOT_FOUND') throw e;
+    console.log(`editor grammar test skipped: missing ${name} (npm ci in editors/test/)`);
+    process.exit(77);
+  }
+}
+const vsctm = requireOrSkip('vscode-textmate');
+const oniguruma = requireOrSkip('vscode-oniguruma');
 
 const editors = path.join(__dirname, '..');
 const grammarPath = path.join(editors, 'vscode', 'syntaxes', 'vsc.tmLanguage.json');

@@ -8,19 +8,28 @@ import { serveSite } from "../serve.mjs";
 
 export const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
-// Starts the server and the browser; close() ends both and removes the browser's profile.
+// Starts the server and the browser; close() ends both and removes the browser's profile. When
+// the browser cannot start, the server is closed again (an open server would keep node alive and
+// the tests waiting for ever) and the error says why.
 export async function openBrowser(site) {
   const server = await serveSite(site, 0);
   const profile = mkdtempSync(join(tmpdir(), "vdplay-chromium-"));
-  const browser = await puppeteer.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    args: [
-      "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-      `--user-data-dir=${profile}`,
-    ],
-  });
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      args: [
+        "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+        "--disable-background-networking", "--disable-component-update", "--disable-sync",
+        `--user-data-dir=${profile}`,
+      ],
+    });
+  } catch (e) {
+    await new Promise((done) => server.close(done));
+    rmSync(profile, { recursive: true, force: true });
+    throw new Error(`chromium (${chromiumPath}) did not start: ${e.message}`);
+  }
   const url = `http://127.0.0.1:${server.address().port}/`;
   return {
     browser,

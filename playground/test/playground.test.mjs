@@ -20,7 +20,7 @@ const examples = join(root, "examples");
 
 let session;
 before(async () => { session = await openBrowser(site); });
-after(async () => { await session.close(); });
+after(async () => { await session?.close(); });
 
 // The dump of vdplay run with args in a scratch copy of the example directory.
 function vdplayDump(args) {
