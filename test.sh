@@ -7,12 +7,15 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup.sh
 jobs=$(nproc)
+# ccache, when it is installed, makes the three builds below cheap on a second run.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 echo "== formatting (.clang-format)"
 bash scripts/check-format.sh
 
 echo "== build and test (build/)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${launcher[@]+"${launcher[@]}"} >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -21,7 +24,7 @@ bash scripts/test-playground.sh
 
 echo "== build and test under ASan and UBSan (build-asan/)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANDREL_SANITIZE=ON \
-  -DVANDREL_BENCH=OFF >/dev/null
+  -DVANDREL_BENCH=OFF ${launcher[@]+"${launcher[@]}"} >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -16,12 +16,16 @@ files=("$@")
 if [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <(git ls-files '*.h' '*.cpp')
 fi
-unformatted=()
-for f in "${files[@]}"; do
-  if ! "$tool" --style=file --dry-run --Werror "$f" >/dev/null 2>&1; then
-    unformatted+=("$f")
-  fi
-done
+# One run over every file; it names each line that differs, so the files are read off its report.
+status=0
+report=$("$tool" --style=file --dry-run --Werror "${files[@]}" 2>&1) || status=$?
+mapfile -t unformatted < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' \
+  <<<"$report" | sort -u)
+if [ "$status" -ne 0 ] && [ ${#unformatted[@]} -eq 0 ]; then
+  printf '%s\n' "$report" >&2
+  echo "check-format: $tool failed" >&2
+  exit 2
+fi
 if [ ${#unformatted[@]} -ne 0 ]; then
   printf 'not formatted: %s\n' "${unformatted[@]}" >&2
   echo "check-format: ${#unformatted[@]} of ${#files[@]} files differ from .clang-format" >&2

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for a bounded time.
 #   scripts/fuzz.sh [-r ROUNDS] [SECONDS] [TARGET...]   (default: 1 round of 30 seconds, every target)
-# A campaign is several rounds: every target runs SECONDS in each round, one after the other.
+# A campaign is several rounds: every target runs SECONDS in each round, two targets at a time.
 # New inputs go to build-fuzz/corpus/NAME and are kept from run to run and campaign to campaign
 # (the seeds in fuzz/corpus/NAME stay untouched). Every run's executions are added to
 # build-fuzz/campaign.tsv, and the totals per target over all runs are printed at the end.
@@ -15,8 +15,10 @@ if [ "${1:-}" = "-r" ] || [ "${1:-}" = "--rounds" ]; then
 fi
 seconds=${1:-30}
 shift || true
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DVANDREL_FUZZ=ON >/dev/null
+  -DCMAKE_CXX_COMPILER=clang++ -DVANDREL_FUZZ=ON ${launcher[@]+"${launcher[@]}"} >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -25,25 +27,39 @@ fi
 mkdir -p fuzz/findings
 log=build-fuzz/campaign.tsv
 [ -e "$log" ] || printf 'finished\ttarget\tseconds\texecutions\n' >"$log"
-for ((round = 1; round <= rounds; round++)); do
-  for t in "${targets[@]}"; do
-    name=${t#fuzz_}
-    work=build-fuzz/corpus/$name
-    mkdir -p "$work"
-    seeds=()
-    [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+# One target for SECONDS; its summary lines go to build-fuzz/NAME.out, its executions to the log.
+run_target() {
+  local t=$1 round=$2 name=${1#fuzz_}
+  local work=build-fuzz/corpus/$name seeds=()
+  mkdir -p "$work"
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  local output runs
+  output=$(UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="fuzz/findings/$name-" -print_final_stats=1 "$work" "${seeds[@]}" 2>&1) || true
+  {
     echo "-- $t for ${seconds}s (round $round of $rounds)"
-    output=$(UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-      "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="fuzz/findings/$name-" -print_final_stats=1 "$work" "${seeds[@]}" 2>&1) || true
     grep -E '^(stat::number_of_executed_units|#[0-9]+ *DONE|==[0-9]+==|SUMMARY|.*(ERROR|Deadly|Timeout))' \
       <<<"$output" || true
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' <<<"$output" | tail -n 1)
-    printf '%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$seconds" "${runs:-0}" >>"$log"
-    if ls "fuzz/findings/$name-"* >/dev/null 2>&1; then
-      echo "fuzz target $t found a problem: $(ls fuzz/findings/$name-*)" >&2
-      exit 1
-    fi
+  } >"build-fuzz/$name.out"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' <<<"$output" | tail -n 1)
+  printf '%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$t" "$seconds" "${runs:-0}" >>"$log"
+}
+
+# Two targets at a time (each fuzzer is one process on one core), each for the full SECONDS.
+for ((round = 1; round <= rounds; round++)); do
+  for ((i = 0; i < ${#targets[@]}; i += 2)); do
+    pair=("${targets[@]:i:2}")
+    for t in "${pair[@]}"; do run_target "$t" "$round" & done
+    wait
+    for t in "${pair[@]}"; do
+      name=${t#fuzz_}
+      cat "build-fuzz/$name.out"
+      if ls "fuzz/findings/$name-"* >/dev/null 2>&1; then
+        echo "fuzz target $t found a problem: $(ls fuzz/findings/$name-*)" >&2
+        exit 1
+      fi
+    done
   done
 done
 echo "-- executions per target over every run recorded in $log"
