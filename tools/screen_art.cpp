@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/pc/cp437.h"
 #include "platform/pc/emulator.h"
 
 namespace {
@@ -46,61 +47,90 @@ std::string attribute_change(uint8_t from, uint8_t to) {
   return best;
 }
 
+// Characters that a terminal of today takes as control codes rather than drawing them: 1 to 31
+// and 127 (0 shows as a blank on the PC and shows nothing there, which looks the same).
+bool modern_control(uint8_t c) {
+  return (c >= 1 && c < space) || c == 127;
+}
+
+std::string cursor_to(int x, int y) {
+  if (x == 1 && y == 1) return "\x1b[H";
+  return "\x1b[" + std::to_string(y) + (x > 1 ? ";" + std::to_string(x) : "") + "H";
+}
+
+// Writes cells so that two kinds of terminal agree on where each lands: the PC's, which moves to
+// the next row as soon as column 80 is drawn, and today's, which stays on column 80 until the next
+// character and ignores the control codes among the PC's symbols.
 class AnsWriter {
  public:
   explicit AnsWriter(std::vector<uint8_t>& out) : out_(out) {}
 
-  // The bytes that draw the cell (its attribute first); the cursor then advances.
-  std::string draw(uint8_t character, uint8_t attribute, uint8_t& current) const {
-    std::string s = attribute_change(current, attribute);
-    current = attribute;
-    if (!term_draws(character)) {
-      s += static_cast<char>(avatar_repeat);
-      s += static_cast<char>(character);
-      s += '\x01';
-    } else {
-      s += static_cast<char>(character);
-    }
-    return s;
-  }
-
-  // Moves the cursor forward to (x, y) and sets the attribute to `then`, by the shortest way.
+  // Moves the cursor forward to (x, y) and sets the attribute to `then`, by the shortest way
+  // that both kinds of terminal follow alike.
   void go(const uint8_t* cells, int x, int y, uint8_t then) {
-    std::vector<std::string> ways;
-    if (y == y_ && x > x_)
-      ways.push_back(x - x_ == 1 ? "\x1b[C" : "\x1b[" + std::to_string(x - x_) + "C");
-    if (y > y_) {
-      std::string s;
+    struct Way {
+      std::string bytes;
+      Place after;
+    };
+    std::vector<Way> ways;
+    // Right after the clear the cursor of today's terminals has yet to be sent home: a move
+    // from there starts with ESC [ H.
+    const Place from = place_ == Place::home ? Place::agreed : place_;
+    const std::string home = place_ == Place::home ? "\x1b[H" : "";
+    const std::string colour = attribute_change(attribute_, then);
+    if (from == Place::agreed && y == y_ && x > x_)
+      ways.push_back(
+          {home + (x - x_ == 1 ? "\x1b[C" : "\x1b[" + std::to_string(x - x_) + "C") + colour,
+           Place::agreed});
+    if (from == Place::agreed && y > y_) {
+      std::string s = home;
       for (int i = y_; i < y; ++i) s += "\r\n";
       if (x > 1) s += x == 2 ? "\x1b[C" : "\x1b[" + std::to_string(x - 1) + "C";
-      ways.push_back(s);
-      ways.push_back("\x1b[" + std::to_string(y) + (x > 1 ? ";" + std::to_string(x) : "") + "H");
+      ways.push_back({s + colour, Place::agreed});
     }
-    for (std::string& w : ways) w += attribute_change(attribute_, then);
-    if (y > y_ || (y == y_ && x > x_)) {
-      // Drawing the cells in between, which hold what the clear left there.
-      std::string s;
+    ways.push_back({cursor_to(x, y) + colour, Place::agreed});
+    if (from != Place::lost && x == x_ && y == y_) ways.push_back({home + colour, from});
+    // Drawing the cells in between (the spaces the clear left there): the first one drawn also
+    // ends a wrap that today's terminals hold back.
+    if (from != Place::lost && (y > y_ || (y == y_ && x > x_))) {
+      std::string s = home;
       uint8_t a = attribute_;
-      for (int i = (y_ - 1) * columns + x_ - 1; i < (y - 1) * columns + x - 1; ++i)
-        s += draw(cells[i * 2], cells[i * 2 + 1], a);
-      s += attribute_change(a, then);
-      ways.push_back(s);
+      for (int i = (y_ - 1) * columns + x_ - 1; i < (y - 1) * columns + x - 1; ++i) {
+        s += attribute_change(a, cells[i * 2 + 1]) + static_cast<char>(cells[i * 2]);
+        a = cells[i * 2 + 1];
+      }
+      ways.push_back({s + attribute_change(a, then), x == 1 ? Place::wrapping : Place::agreed});
     }
-    std::string best = attribute_change(attribute_, then);
-    if (!ways.empty()) {
-      best = ways[0];
-      for (const std::string& w : ways)
-        if (w.size() < best.size()) best = w;
-    }
-    emit(best);
+    const Way* best = &ways[0];
+    for (const Way& w : ways)
+      if (w.bytes.size() < best->bytes.size()) best = &w;
+    emit(best->bytes);
+    place_ = best->after;
     x_ = x;
     y_ = y;
     attribute_ = then;
   }
 
   void put(uint8_t character) {
-    std::string s = draw(character, attribute_, attribute_);
-    emit(s);
+    if (character == 0 || modern_control(character)) {
+      // Today's terminals show the blank (and ignore the Avatar code of a 0); the PC's draws the
+      // symbol over it.
+      emit(" ");
+      emit(x_ < columns ? "\x1b[D" : cursor_to(x_, y_));
+      if (term_draws(character)) {
+        emit(std::string(1, static_cast<char>(character)));
+      } else {
+        emit({static_cast<char>(avatar_repeat), static_cast<char>(character), '\x01'});
+      }
+      place_ = Place::lost;
+    } else {
+      if (!term_draws(character)) {
+        emit({static_cast<char>(avatar_repeat), static_cast<char>(character), '\x01'});
+      } else {
+        emit(std::string(1, static_cast<char>(character)));
+      }
+      place_ = x_ == columns ? Place::wrapping : Place::agreed;
+    }
     if (++x_ > columns) {
       x_ = 1;
       ++y_;
@@ -110,10 +140,17 @@ class AnsWriter {
   void emit(const std::string& s) { out_.insert(out_.end(), s.begin(), s.end()); }
 
  private:
+  // Whether both kinds of terminal have the cursor at (x_, y_): agreed; after the clear only the
+  // PC's is home (home); after column 80 was drawn, today's waits on column 80 for the next
+  // character to wrap (wrapping), which drawing follows alike but a move does not; after a control
+  // code its place is not known (lost).
+  enum class Place { agreed, home, wrapping, lost };
+
   std::vector<uint8_t>& out_;
   int x_ = 1;
   int y_ = 1;
   uint8_t attribute_ = blank_attribute;
+  Place place_ = Place::home;
 };
 
 std::string cell_name(int index) {
@@ -124,19 +161,34 @@ std::string cell_name(int index) {
 
 }  // namespace
 
-bool screen_uses_blink(const uint8_t* cells) {
-  for (int i = 1; i < screen_cell_bytes; i += 2)
-    if (cells[i] & 0x80) return true;
-  return false;
+uint8_t printable_look_alike(uint8_t c) {
+  // 0 blank, then the PC's symbols for 1 to 31: ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼
+  static const char look_alikes[] = " oOv\xfe**\xf9\xdbo\xdbo+dd*><|!PS\xdc|^v><\xc0-^v";
+  if (c < space) return static_cast<uint8_t>(look_alikes[c]);
+  if (c == 127) return '^';  // ⌂
+  return c;
+}
+
+std::string modern_control_symbols(const uint8_t* cells, int& count) {
+  bool seen[128] = {};
+  std::string symbols;
+  count = 0;
+  for (int i = 0; i < screen_cell_bytes; i += 2) {
+    const uint8_t c = cells[i];
+    if (!modern_control(c)) continue;
+    ++count;
+    if (!seen[c]) symbols += cp437_glyph_utf8(c);
+    seen[c] = true;
+  }
+  return symbols;
 }
 
 namespace {
 
 // The SAUCE record for a screen of cells written as data_type / file_type, with the texts of
 // meta (title, author, group, date) and file_size bytes of content: 80x25, 9-pixel letters of the
-// IBM VGA font, iCE colours when the screen blinks.
-Sauce screen_sauce(const uint8_t* cells, const Sauce& meta, uint8_t data_type, uint8_t file_type,
-                   uint32_t file_size) {
+// IBM VGA font, iCE colours only when meta asks for them.
+Sauce screen_sauce(const Sauce& meta, uint8_t data_type, uint8_t file_type, uint32_t file_size) {
   Sauce s;
   s.title = meta.title;
   s.author = meta.author;
@@ -150,7 +202,7 @@ Sauce screen_sauce(const uint8_t* cells, const Sauce& meta, uint8_t data_type, u
     s.info[0] = columns;
     s.info[1] = rows;
   }
-  s.flags = sauce_flag_spacing_9 | (screen_uses_blink(cells) ? sauce_flag_ice : 0);
+  s.flags = sauce_flag_spacing_9 | (meta.flags & sauce_flag_ice);
   s.font = "IBM VGA";
   return s;
 }
@@ -158,12 +210,13 @@ Sauce screen_sauce(const uint8_t* cells, const Sauce& meta, uint8_t data_type, u
 }  // namespace
 
 std::vector<uint8_t> screen_to_ans(const uint8_t* cells, const Sauce& meta,
-                                   std::vector<std::string>& lost) {
+                                   std::vector<std::string>& lost, bool printable) {
   lost.clear();
   // The cells as they will be written: what no ANSI file carries becomes a space.
   std::vector<uint8_t> c(cells, cells + screen_cell_bytes);
   for (int i = 0; i < columns * rows; ++i) {
     const bool last = i == columns * rows - 1;
+    if (printable) c[i * 2] = printable_look_alike(c[i * 2]);
     if (c[i * 2] == end_of_file) {
       lost.push_back(cell_name(i) + ": character 26 ends a screen file; written as a space");
       c[i * 2] = space;
@@ -180,7 +233,7 @@ std::vector<uint8_t> screen_to_ans(const uint8_t* cells, const Sauce& meta,
 
   std::vector<uint8_t> out;
   AnsWriter w(out);
-  w.emit("\x1b[0m\x1b[2J");  // attribute 7, every cell a space in it, cursor home
+  w.emit("\x1b[0m\x1b[2J");  // attribute 7, every cell a space in it
   for (int y = 1; y <= rows; ++y) {
     const int row = (y - 1) * columns;
     // The last cell cannot be drawn: a space in colour there is made by erasing to the end of
@@ -199,8 +252,8 @@ std::vector<uint8_t> screen_to_ans(const uint8_t* cells, const Sauce& meta,
       w.emit("\x1b[K");
     }
   }
-  const Sauce s = screen_sauce(cells, meta, sauce_type_character, sauce_file_ansi,
-                               static_cast<uint32_t>(out.size()));
+  const Sauce s =
+      screen_sauce(meta, sauce_type_character, sauce_file_ansi, static_cast<uint32_t>(out.size()));
   const std::vector<uint8_t> record = sauce_encode(s);
   out.insert(out.end(), record.begin(), record.end());
   return out;
@@ -208,7 +261,7 @@ std::vector<uint8_t> screen_to_ans(const uint8_t* cells, const Sauce& meta,
 
 std::vector<uint8_t> screen_to_bin(const uint8_t* cells, const Sauce& meta) {
   std::vector<uint8_t> out(cells, cells + screen_cell_bytes);
-  const Sauce s = screen_sauce(cells, meta, sauce_type_binary_text, columns / 2, screen_cell_bytes);
+  const Sauce s = screen_sauce(meta, sauce_type_binary_text, columns / 2, screen_cell_bytes);
   const std::vector<uint8_t> record = sauce_encode(s);
   out.insert(out.end(), record.begin(), record.end());
   return out;

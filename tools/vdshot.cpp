@@ -1,8 +1,8 @@
 // vdshot: a screen dump, or a screen file played as the player plays it, as a PNG picture, an
 // ANSI or BIN file with a SAUCE record, or a dump.
 //
-//   vdshot INPUT [-o FILE] [--format png|ans|bin|scr] [--cursor] [--title T] [--author A]
-//          [--group G]
+//   vdshot INPUT [-o FILE] [--format png|ans|bin|scr] [--cursor] [--printable] [--title T]
+//          [--author A] [--group G]
 //
 // Exit code: 0 when the output was written, 1 when the input or the output failed, 2 after a
 // usage error.
@@ -27,7 +27,7 @@ namespace {
 constexpr const char* usage_text =
     "vdshot - draws a screen dump or a screen file as a picture, an ANSI or a BIN file\n"
     "\n"
-    "  vdshot INPUT [-o FILE] [--format png|ans|bin|scr] [--cursor]\n"
+    "  vdshot INPUT [-o FILE] [--format png|ans|bin|scr] [--cursor] [--printable]\n"
     "         [--title TEXT] [--author TEXT] [--group TEXT]\n"
     "\n"
     "  INPUT          a 4002-byte screen dump (vdplay's VDPLAY.SCR, pbsim --dump), or a screen\n"
@@ -35,6 +35,8 @@ constexpr const char* usage_text =
     "  -o FILE        the file to write (default: INPUT with the format's extension)\n"
     "  --format FMT   png (default), ans (ANSI with SAUCE), bin (BIN with SAUCE), scr (a dump)\n"
     "  --cursor       mark the cursor's cell in a picture\n"
+    "  --printable    ans only: the symbols 1 to 31 and 127 (such as \u25b2\u25bc\u25c4\u25ba) as\n"
+    "                 printable look-alikes (^ v < >), which terminals of today show too\n"
     "  --title TEXT   the SAUCE title of an ANSI or BIN file (default: INPUT's name)\n"
     "  --author TEXT  the SAUCE author\n"
     "  --group TEXT   the SAUCE group\n"
@@ -109,8 +111,10 @@ void binary_cells(const std::vector<uint8_t>& data, size_t content_size, int wid
 }
 
 // Reads INPUT into a dump: a dump as it is, a screen file through the emulator, a BIN file cell by
-// cell. Tells what its SAUCE record says. False with a message when it cannot.
-bool load_input(const std::string& path, std::vector<uint8_t>& dump) {
+// cell. Tells what its SAUCE record says; ice receives whether that record asks for iCE colours
+// (so that a file written from it keeps the bright backgrounds its author meant). False with a
+// message when it cannot.
+bool load_input(const std::string& path, std::vector<uint8_t>& dump, bool& ice) {
   std::vector<uint8_t> data;
   // A FIFO or a device would block or never end: only a regular file is read.
   std::string reason;
@@ -127,6 +131,7 @@ bool load_input(const std::string& path, std::vector<uint8_t>& dump) {
   Sauce sauce;
   size_t content_size = data.size();
   const bool has_sauce = sauce_read(data.data(), data.size(), sauce, content_size);
+  ice = has_sauce && sauce_ice(sauce);
   if (has_sauce) {
     std::printf("%s: SAUCE %s\n", path.c_str(), sauce_summary(sauce, content_size).c_str());
     for (const std::string& finding : sauce_findings(sauce, content_size))
@@ -169,6 +174,7 @@ std::string today() {
 int main(int argc, char** argv) {
   std::string input, output, format = "png";
   bool mark_cursor = false;
+  bool printable = false;
   Sauce meta;
   bool titled = false;
   for (int i = 1; i < argc; ++i) {
@@ -185,6 +191,8 @@ int main(int argc, char** argv) {
       if (!value(output)) return usage();
     } else if (arg == "--cursor") {
       mark_cursor = true;
+    } else if (arg == "--printable") {
+      printable = true;
     } else if (arg == "--format") {
       if (!value(format)) return usage();
     } else if (arg.rfind("--format=", 0) == 0) {
@@ -209,6 +217,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vdshot: unknown format %s: png, ans, bin or scr\n", format.c_str());
     return 2;
   }
+  if (printable && format != "ans") {
+    std::fprintf(stderr, "vdshot: --printable is for --format ans\n");
+    return 2;
+  }
   if (output.empty()) output = replace_extension(input, "." + format);
   if (same_file(input, output)) {
     std::fprintf(stderr, "vdshot: %s would overwrite its own input: name another with -o\n",
@@ -217,7 +229,8 @@ int main(int argc, char** argv) {
   }
 
   std::vector<uint8_t> dump;
-  if (!load_input(input, dump)) return 1;
+  bool ice = false;
+  if (!load_input(input, dump, ice)) return 1;
 
   std::vector<uint8_t> bytes;
   if (format == "png") {
@@ -234,11 +247,12 @@ int main(int argc, char** argv) {
   } else {
     if (!titled) meta.title = base_name(input);
     meta.date = today();
+    if (ice) meta.flags |= sauce_flag_ice;
     if (format == "bin") {
       bytes = screen_to_bin(dump.data(), meta);
     } else {
       std::vector<std::string> lost;
-      bytes = screen_to_ans(dump.data(), meta, lost);
+      bytes = screen_to_ans(dump.data(), meta, lost, printable);
       for (const std::string& cell : lost)
         std::fprintf(stderr, "vdshot: %s: %s\n", output.c_str(), cell.c_str());
     }

@@ -1,5 +1,6 @@
 // vdview: shows one screen file on this terminal exactly as the player draws it for callers, then
-// waits for a key. What its SAUCE record says is told below the screen afterwards.
+// waits for a key. What its SAUCE record says is told below the screen afterwards, and which of
+// the PC's symbols on it terminals of today do not show.
 //
 //   vdview FILE
 //
@@ -16,6 +17,7 @@
 #include "platform/pc/key_queue.h"
 #include "platform/pc/sauce.h"
 #include "platform/pc/screen.h"
+#include "tools/screen_art.h"
 
 namespace {
 
@@ -30,7 +32,10 @@ constexpr const char* usage_text =
     "  -h, --help  this text\n"
     "\n"
     "  Afterwards the file's SAUCE record (title, author, size, iCE colours) is told, with a\n"
-    "  warning when it is not 80 columns wide or asks for iCE colours.\n"
+    "  warning when it is not 80 columns wide or asks for iCE colours, and a note when the\n"
+    "  screen holds symbols below 32 (such as \u25b2\u25bc\u25c4\u25ba), which terminals of today "
+    "take as\n"
+    "  control codes.\n"
     "  Exit code: 0 shown, 1 the file cannot be opened, 2 usage error.\n";
 
 }  // namespace
@@ -77,5 +82,14 @@ int main(int argc, char** argv) {
     for (const std::string& finding : sauce_findings(sauce, content_size))
       std::printf("%s: warning: %s\n", path, finding.c_str());
   }
+  int cells = 0;
+  const std::string symbols = modern_control_symbols(screen.video_buffer, cells);
+  if (cells > 0)
+    std::printf(
+        "%s: note: %d cell%s hold%s %s: terminals of today (xterm, tmux, most telnet programs) "
+        "take %s as control codes and do not show %s; vdshot --format ans --printable writes "
+        "look-alikes\n",
+        path, cells, cells == 1 ? "" : "s", cells == 1 ? "s" : "", symbols.c_str(),
+        cells == 1 ? "it" : "these", cells == 1 ? "it" : "them");
   return 0;
 }

@@ -1,12 +1,16 @@
 // ANSI and BIN files of a screen: the player's emulator gives back the screen's 4000 bytes from
-// the ANSI file whatever state it starts in, libansilove draws the ANSI file as vdshot draws the
-// dump, the BIN file holds the cells and both end in the right SAUCE record. The screens are the
-// example menu's real dumps and made ones with every attribute and every character.
+// the ANSI file whatever state it starts in, and so does libvterm, a terminal of today that wraps
+// only at the next character (the PC's symbols below 32 aside, which it shows as blanks unless
+// they were written as look-alikes); libansilove draws the ANSI file as vdshot draws the dump, the
+// BIN file holds the cells and both end in the right SAUCE record. The screens are the example
+// menu's real dumps and made ones with every attribute, every character, and full rows followed
+// by rows that start with blanks.
 #include "tools/screen_art.h"
 
 #include <ansilove.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/cp437.h"
 #include "platform/pc/emulator.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/picture.h"
+#include "tools/cp437_convert.h"
 #include "tools/screen_picture.h"
 
 namespace {
@@ -38,6 +44,26 @@ std::vector<uint8_t> made_dump(bool with_controls) {
     d[i * 2 + 1] = static_cast<uint8_t>(i * 13 + i / 256);
   }
   d[3998] = ' ';  // the last cell: see LastCellAndCharacter26
+  return d;
+}
+
+// Full rows, each followed by a row that starts with blanks (plain ones, or coloured, or a symbol
+// below 32 after them), and a symbol in column 80: where a terminal that wraps late and a PC-style
+// one would part if the file moved the cursor by relative steps after a full row.
+std::vector<uint8_t> rows_after_full_rows() {
+  std::vector<uint8_t> d = blank_dump();
+  for (int y = 1; y <= 24; y += 2) {
+    for (int x = 1; x <= 80; ++x)
+      set_cell(d, x, y, static_cast<uint8_t>('A' + (x + y) % 26), static_cast<uint8_t>(0x17 + y));
+    const int gap = y % 7 + 1;
+    set_cell(d, gap + 1, y + 1, 'b', 0x0E);
+    if (y % 4 == 3) set_cell(d, 1, y + 1, ' ', 0x40);
+    if (y % 6 == 5) set_cell(d, gap + 3, y + 1, 0x1E, 0x0F);  // ▲
+  }
+  for (int x = 1; x <= 80; ++x) set_cell(d, x, 24, static_cast<uint8_t>(0xB0 + x % 3), 0x2F);
+  set_cell(d, 80, 7, 0x10, 0x1A);  // ► where the row ends
+  set_cell(d, 3, 25, 'e', 7);
+  set_cell(d, 80, 25, ' ', 0x30);
   return d;
 }
 
@@ -66,6 +92,7 @@ const std::vector<Case>& cases() {
       {"main menu, choice made", example_dump("'-Kvv|' -T40 MAIN")},
       {"every attribute", made_dump(false)},
       {"every character", made_dump(true)},
+      {"full rows, then rows that start with blanks", rows_after_full_rows()},
       {"blank", blank_dump()}};
   return all;
 }
@@ -93,6 +120,55 @@ std::vector<uint8_t> carried(const std::vector<uint8_t>& dump) {
   for (int i = 0; i < 4000; i += 2)
     if (c[i] == 26) c[i] = ' ';
   return c;
+}
+
+// The first cell where two screens of 4000 bytes differ, told for a failure; "" when they agree.
+std::string difference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& got) {
+  for (size_t i = 0; i < 4000; i += 2)
+    if (expected[i] != got[i] || expected[i + 1] != got[i + 1]) {
+      char s[120];
+      std::snprintf(s, sizeof s, "cell %zu,%zu: character %d attribute 0x%02X, expected %d 0x%02X",
+                    i / 2 % 80 + 1, i / 160 + 1, got[i], got[i + 1], expected[i], expected[i + 1]);
+      return s;
+    }
+  return "";
+}
+
+// The ANSI file's content as a terminal of today shows it: converted from code page 437 to UTF-8
+// as iconv does (bytes below 128 as they are), written to libvterm (80x25) over a screen that
+// holds other text with the cursor elsewhere, and read back as 4000 bytes: each cell's character
+// in code page 437 (a blank as a space) and its colours as a PC attribute, the terminal's default
+// colours standing for light grey on black.
+std::vector<uint8_t> modern_screen(const std::vector<uint8_t>& ans) {
+  Sauce sauce;
+  size_t content = 0;
+  EXPECT_TRUE(sauce_read(ans.data(), ans.size(), sauce, content));
+  const std::string text = "\x1b[7;33HOther text\x1b[1;41mthere" +
+                           cp437_to_utf8(std::string(ans.begin(), ans.begin() + content));
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, text.data(), text.size());
+  std::vector<uint8_t> cells(4000);
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 80; ++x) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(screen, VTermPos{y, x}, &cell);
+      const uint32_t u = cell.chars[0];
+      const int c = u == 0 ? ' ' : u < 0x80 ? static_cast<int>(u) : cp437_from_unicode(u);
+      const auto colour = [](const VTermColor& col, int fallback) {
+        if (VTERM_COLOR_IS_DEFAULT_FG(&col) || VTERM_COLOR_IS_DEFAULT_BG(&col)) return fallback;
+        EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&col));
+        return static_cast<int>(ansi_to_pc_color[col.indexed.idx & 7]);
+      };
+      const size_t i = static_cast<size_t>(y * 80 + x) * 2;
+      cells[i] = static_cast<uint8_t>(c < 0 ? '?' : c);
+      cells[i + 1] = static_cast<uint8_t>(colour(cell.fg, 7) | (cell.attrs.bold ? 0x08 : 0) |
+                                          colour(cell.bg, 0) << 4 | (cell.attrs.blink ? 0x80 : 0));
+    }
+  vterm_free(vt);
+  return cells;
 }
 
 // The ANSI file's content (before its Ctrl-Z) drawn by libansilove, 80 columns, without iCE
@@ -125,7 +201,7 @@ TEST(AnsFile, EmulatorGivesBackTheScreen) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> lost;
     const std::vector<uint8_t> ans = screen_to_ans(c.dump.data(), Sauce(), lost);
-    EXPECT_EQ(carried(c.dump), played(ans));
+    EXPECT_EQ("", difference(carried(c.dump), played(ans)));
     if (c.name == "every character")
       EXPECT_EQ(8u, lost.size());  // the eight cells of character 26
     else
@@ -139,9 +215,49 @@ TEST(AnsFile, EmulatorGivesBackTheScreen) {
     EXPECT_EQ(sauce_file_ansi, sauce.file_type);
     EXPECT_EQ(80, sauce_width(sauce, content));
     EXPECT_EQ(25, sauce_height(sauce, content));
-    EXPECT_EQ(screen_uses_blink(c.dump.data()), sauce_ice(sauce));
+    EXPECT_FALSE(sauce_ice(sauce));  // blink is written as blink
     EXPECT_EQ(content + 129, ans.size());
   }
+}
+
+// A terminal of today shows every cell as the dump has it, but for the bottom-right cell (which
+// no file draws) and the PC's symbols below 32, which it takes as control codes: those cells are
+// blanks in their colours. Written as look-alikes, they show too, on both kinds of terminal.
+TEST(AnsFile, TerminalOfTodayShowsTheScreen) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lost;
+    std::vector<uint8_t> expected = carried(c.dump);
+    for (size_t i = 0; i < 4000; i += 2)
+      if (expected[i] < 32 || expected[i] == 127) expected[i] = ' ';
+    std::vector<uint8_t> shown = modern_screen(screen_to_ans(c.dump.data(), Sauce(), lost));
+    expected[3998] = shown[3998] = 0;
+    expected[3999] = shown[3999] = 0;
+    EXPECT_EQ("", difference(expected, shown));
+
+    const std::vector<uint8_t> ans = screen_to_ans(c.dump.data(), Sauce(), lost, true);
+    EXPECT_EQ(c.dump[3998] == ' ' ? 0u : 1u, lost.size());
+    expected = cells_of(c.dump);
+    for (size_t i = 0; i < 4000; i += 2) expected[i] = printable_look_alike(expected[i]);
+    expected[3998] = ' ';
+    EXPECT_EQ("", difference(expected, played(ans)));
+    shown = modern_screen(ans);
+    expected[3999] = shown[3999] = 0;
+    EXPECT_EQ("", difference(expected, shown));
+  }
+}
+
+// Every look-alike is a character both kinds of terminal draw.
+TEST(AnsFile, LookAlikesArePrintable) {
+  for (int c = 0; c < 256; ++c) {
+    const uint8_t a = printable_look_alike(static_cast<uint8_t>(c));
+    EXPECT_TRUE(a >= 32 && a != 127) << c;
+    if (c >= 32 && c != 127) EXPECT_EQ(c, a);
+  }
+  EXPECT_EQ(std::string("^v<>"), std::string({static_cast<char>(printable_look_alike(0x1E)),
+                                              static_cast<char>(printable_look_alike(0x1F)),
+                                              static_cast<char>(printable_look_alike(0x11)),
+                                              static_cast<char>(printable_look_alike(0x10))}));
 }
 
 // libansilove draws the file as vdshot draws the dump. Its picture ends with the last row the
@@ -176,8 +292,10 @@ TEST(AnsFile, AnsiloveDrawsItAsTheDumpPicture) {
   }
 }
 
-// The bytes after the clear for small screens: moves only where they are shorter than drawing,
-// no line end after a full row, the last row erased rather than drawn to its end.
+// The bytes after the clear for small screens: moves only where they are shorter than drawing, the
+// cursor sent home before a move that counts from there, no relative move after a full row nor
+// after a symbol below 32 (today's terminals hold the wrap back and ignore the symbol), the last
+// row erased rather than drawn to its end.
 TEST(AnsFile, ShortestBytes) {
   struct Small {
     const char* name;
@@ -192,25 +310,37 @@ TEST(AnsFile, ShortestBytes) {
          set_cell(d, 1, 1, 'a', 7);
          set_cell(d, 4, 1, 'b', 7);
        },
-       "a  b"},
+       "\x1b[Ha  b"},
       {"a gap of ten jumped",
        [](std::vector<uint8_t>& d) {
          set_cell(d, 1, 1, 'a', 7);
          set_cell(d, 12, 1, 'b', 7);
        },
-       "a\x1b[10Cb"},
+       "\x1b[Ha\x1b[10Cb"},
       {"next row: line end",
        [](std::vector<uint8_t>& d) {
          set_cell(d, 3, 1, 'a', 7);
          set_cell(d, 1, 2, 'b', 7);
        },
-       "  a\r\nb"},
+       "\x1b[H  a\r\nb"},
       {"a full row wraps by itself",
        [](std::vector<uint8_t>& d) {
          for (int x = 1; x <= 80; ++x) set_cell(d, x, 1, 'a', 0x1E);
          set_cell(d, 1, 2, 'b', 0x1E);
        },
-       "\x1b[1;33;44m" + std::string(80, 'a') + "b"},
+       "\x1b[H\x1b[1;33;44m" + std::string(80, 'a') + "b"},
+      {"after a full row, a row that starts with blanks is placed",
+       [](std::vector<uint8_t>& d) {
+         for (int x = 1; x <= 80; ++x) set_cell(d, x, 1, 'a', 0x1E);
+         set_cell(d, 12, 2, 'b', 0x1E);
+       },
+       "\x1b[H\x1b[1;33;44m" + std::string(80, 'a') + "\x1b[2;12Hb"},
+      {"after a full row, a short gap is drawn",
+       [](std::vector<uint8_t>& d) {
+         for (int x = 1; x <= 80; ++x) set_cell(d, x, 1, 'a', 7);
+         set_cell(d, 3, 2, 'b', 7);
+       },
+       "\x1b[H" + std::string(80, 'a') + "  b"},
       {"colours change by the shortest SGR",
        [](std::vector<uint8_t>& d) {
          set_cell(d, 1, 1, 'a', 0x0C);  // bright red
@@ -218,7 +348,7 @@ TEST(AnsFile, ShortestBytes) {
          set_cell(d, 3, 1, 'c', 0x14);  // red on blue
          set_cell(d, 4, 1, 'd', 0x94);  // and blinking
        },
-       "\x1b[1;31ma\x1b[0;31mb\x1b[44mc\x1b[5md"},
+       "\x1b[H\x1b[1;31ma\x1b[0;31mb\x1b[44mc\x1b[5md"},
       {"a coloured end of row is drawn",
        [](std::vector<uint8_t>& d) {
          for (int x = 76; x <= 80; ++x) set_cell(d, x, 3, ' ', 0x10);
@@ -227,13 +357,13 @@ TEST(AnsFile, ShortestBytes) {
       {"the last cell, a space in colour, is erased",
        [](std::vector<uint8_t>& d) { set_cell(d, 80, 25, ' ', 0x70); },
        "\x1b[25;80H\x1b[30;47m\x1b[K"},
-      {"control characters as Avatar repeats",
+      {"symbols below 32 over a space, Avatar repeats for the emulator's control characters",
        [](std::vector<uint8_t>& d) {
          set_cell(d, 1, 1, 27, 7);
          set_cell(d, 2, 1, 13, 7);
          set_cell(d, 3, 1, 9, 7);
        },
-       "\x19\x1b\x01\x19\x0d\x01\x09"},
+       "\x1b[H \x1b[D\x19\x1b\x01\x1b[1;2H \x1b[D\x19\x0d\x01\x1b[1;3H \x1b[D\x09"},
   };
   for (const Small& s : smalls) {
     SCOPED_TRACE(s.name);
@@ -279,7 +409,7 @@ TEST(BinFile, HoldsTheCellsAndItsRecord) {
     EXPECT_EQ(sauce_type_binary_text, sauce.data_type);
     EXPECT_EQ(80, sauce_width(sauce, content));
     EXPECT_EQ(25, sauce_height(sauce, content));
-    EXPECT_EQ(screen_uses_blink(c.dump.data()), sauce_ice(sauce));
+    EXPECT_FALSE(sauce_ice(sauce));
     EXPECT_EQ("IBM VGA", sauce.font);
   }
 }

@@ -1,5 +1,6 @@
 // vdshot: a dump with known cells gives a 720x400 picture whose pixels at those cells have the
-// colours the screen shows; blink shows steady; the cursor mark; the program's files and errors.
+// colours the screen shows; blink shows steady; the cursor mark; the program's files and errors;
+// an ANSI file of the example's screen used by a script, shown and read back without a warning.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,12 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/sauce.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/picture.h"
 #include "tools/screen_picture.h"
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -152,10 +155,9 @@ TEST(VdshotProgram, ArtFilesOutAndIn) {
   EXPECT_EQ(0, r.exit_code) << r.out;
   r = run_vdshot(dir, "VDPLAY.ans --format=scr -o back.scr");
   EXPECT_EQ(0, r.exit_code) << r.out;
+  // The row blinks: written as blink, without the iCE flag that would make it bright background.
   EXPECT_EQ(0u, r.out.find("VDPLAY.ans: SAUCE \"Main menu\" by Sysop, ")) << r.out;
-  EXPECT_NE(std::string::npos,
-            r.out.find(", 80x25, iCE colours\nVDPLAY.ans: warning: its SAUCE asks for iCE colours"))
-      << r.out;
+  EXPECT_THAT(r.out, ::testing::EndsWith(", 80x25\n"));
   EXPECT_EQ(std::string(d.begin(), d.begin() + 4000), dir.read("back.scr").substr(0, 4000));
 
   r = run_vdshot(dir, "VDPLAY.SCR --format bin -o art.bin");
@@ -182,11 +184,76 @@ TEST(VdshotProgram, ArtFilesOutAndIn) {
   const std::string png = dir.read("WIDE.png");
   EXPECT_EQ(vga[12], decode(std::vector<uint8_t>(png.begin(), png.end())).middle(1, 1));
 
+  // A screen file whose record asks for iCE colours keeps them in the file written from it.
+  Sauce ice;
+  ice.data_type = sauce_type_character;
+  ice.file_type = sauce_file_ansi;
+  ice.info[0] = 80;
+  ice.info[1] = 25;
+  ice.flags = sauce_flag_ice;
+  const std::vector<uint8_t> ice_record = sauce_encode(ice);
+  dir.write("ICE.ANS", "\x1b[5;41mHi" + std::string(ice_record.begin(), ice_record.end()));
+  r = run_vdshot(dir, "ICE.ANS --format ans -o ice2.ans");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("warning: its SAUCE asks for iCE colours"));
+  Sauce sauce;
+  size_t content = 0;
+  const std::string ice2 = dir.read("ice2.ans");
+  ASSERT_TRUE(
+      sauce_read(reinterpret_cast<const uint8_t*>(ice2.data()), ice2.size(), sauce, content));
+  EXPECT_TRUE(sauce_ice(sauce));
+
   r = run_vdshot(dir, "VDPLAY.ans --format ans");
   EXPECT_EQ(2, r.exit_code);
   EXPECT_EQ("vdshot: VDPLAY.ans would overwrite its own input: name another with -o\n", r.out);
   r = run_vdshot(dir, "VDPLAY.SCR --format gif");
   EXPECT_EQ(2, r.exit_code);
+}
+
+// The round trip of the example's screen with a blinking NEW: vdplay's dump as an ANSI file, used
+// by a script as its screen file, gives no warning from vsccheck, vdview or vdshot, and reads
+// back as the same screen, and vdplay running the script ends on the same screen as the example.
+TEST(VdshotProgram, ExampleScreenRoundTripWithoutWarnings) {
+  TempDir dir;
+  const auto run = [&](const std::string& command) {
+    return run_command("cd '" + dir.path() + "' && " + command + " </dev/null 2>&1");
+  };
+  CommandRun r = run("cp " VANDREL_SOURCE_DIR "/examples/*.VSC " VANDREL_SOURCE_DIR
+                     "/examples/*.ANS . && '" VDPLAY_PATH
+                     "' --fast -T100 MAIN && mv VDPLAY.SCR "
+                     "MAIN.SCR");
+  ASSERT_EQ(0, r.exit_code) << r.out;
+  const std::string dump = dir.read("MAIN.SCR");
+  ASSERT_EQ(4002u, dump.size());
+  ASSERT_NE(std::string::npos, dump.find("N\x8C"));  // NEW, blinking bright red
+
+  r = run_vdshot(dir, "MAIN.SCR --format ans -o SHOT.ANS");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_EQ("", r.out);
+  dir.write("SHOT.VSC", "noloop\nshow \"SHOT.ANS\"\ntask \"\"\n  wait 18\n");
+  r = run("'" VSCCHECK_PATH "' SHOT.VSC");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_EQ("", r.out);
+  r = run("'" VDVIEW_PATH "' SHOT.ANS");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("warning"))) << r.out;
+  r = run_vdshot(dir, "SHOT.ANS --format scr -o BACK.SCR");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("warning"))) << r.out;
+  EXPECT_EQ(dump.substr(0, 4000), dir.read("BACK.SCR").substr(0, 4000));
+
+  // The example's script with the file in place of its own screen.
+  std::string script = dir.read("MAIN.VSC");
+  const size_t show = script.find("show \"MAIN.ANS\"");
+  ASSERT_NE(std::string::npos, show);
+  dir.write("SHOT.VSC", script.replace(show, 15, "show \"SHOT.ANS\""));
+  r = run("'" VDPLAY_PATH "' --fast -T100 SHOT");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  std::string played = dir.read("VDPLAY.SCR");
+  ASSERT_EQ(4002u, played.size());
+  // The clock (column 73 of row 2) shows the minute, which may have turned since the first run.
+  for (int x = 73; x <= 77; ++x) played[(80 + x - 1) * 2] = dump[(80 + x - 1) * 2];
+  EXPECT_EQ(dump.substr(0, 4000), played.substr(0, 4000));
 }
 
 }  // namespace

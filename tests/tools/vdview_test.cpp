@@ -1,5 +1,6 @@
 // vdview run without a terminal: the file is played, the end of input stands for the key, and
-// the SAUCE record is told; a missing file and a wrong command line fail.
+// the SAUCE record and the symbols below 32 on the screen are told; a missing file and a wrong
+// command line fail.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -42,6 +43,16 @@ TEST(VdviewProgram, ShowsTellsAndFails) {
   r = run_vdview(dir, "PLAIN.ASC");
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ("", r.out);
+  // The PC's symbols that terminals of today take as control codes, each named once.
+  dir.write("HINT.ASC", "\x1e\x1f move \x11\x10 \x1e\r\n");
+  r = run_vdview(dir, "HINT.ASC");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(
+      "HINT.ASC: note: 5 cells hold \u25b2\u25bc\u25c4\u25ba: terminals of today (xterm, tmux, "
+      "most "
+      "telnet programs) take these as control codes and do not show them; vdshot --format ans "
+      "--printable writes look-alikes\n",
+      r.out);
   r = run_vdview(dir, "NONE.ANS");
   EXPECT_EQ(1, r.exit_code);
   EXPECT_EQ("vdview: cannot open NONE.ANS\n", r.out);
