@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/cp437.h"
 #include "platform/pc/emulator.h"
 #include "platform/pc/sauce.h"
 #include "platform/posix/files.h"
+#include "tools/cp437_convert.h"
 #include "tools/screen_art.h"
 #include "tools/screen_picture.h"
 
@@ -37,9 +39,10 @@ constexpr const char* usage_text =
     "  --cursor       mark the cursor's cell in a picture\n"
     "  --printable    ans only: the symbols 1 to 31 and 127 (such as \u25b2\u25bc\u25c4\u25ba) as\n"
     "                 printable look-alikes (^ v < >), which terminals of today show too\n"
-    "  --title TEXT   the SAUCE title of an ANSI or BIN file (default: INPUT's name)\n"
-    "  --author TEXT  the SAUCE author\n"
-    "  --group TEXT   the SAUCE group\n"
+    "  --title TEXT   the SAUCE title of an ANSI or BIN file (default: INPUT's name), at most\n"
+    "                 35 characters of code page 437\n"
+    "  --author TEXT  the SAUCE author, at most 20 characters of code page 437\n"
+    "  --group TEXT   the SAUCE group, at most 20 characters of code page 437\n"
     "  -h, --help     show this text\n";
 
 int usage() {
@@ -160,6 +163,50 @@ bool load_input(const std::string& path, std::vector<uint8_t>& dump, bool& ice) 
   return true;
 }
 
+// A SAUCE text given on the command line (UTF-8) as code page 437 in out, at most field
+// characters. False with a message when a character has no form in the code page or it is too
+// long.
+bool sauce_text(const std::string& option, const std::string text, size_t field, std::string& out) {
+  for (size_t i = 0, column = 1; i < text.size(); ++column) {
+    char32_t u = 0;
+    const size_t n = utf8_decode(text, i, u);
+    if (n == 0 || u < 32 || u == 127) {
+      std::fprintf(stderr, "vdshot: %s: character %zu: %s 0x%02X is not text in UTF-8\n",
+                   option.c_str(), column, n == 0 ? "the byte" : "the control code",
+                   static_cast<uint8_t>(text[i]));
+      return false;
+    }
+    i += n;
+  }
+  std::vector<ConvertRefusal> refusals;
+  if (!utf8_to_cp437(text, out, refusals)) {
+    for (const ConvertRefusal& r : refusals)
+      std::fprintf(stderr, "vdshot: %s: character %d: %s\n", option.c_str(), r.column,
+                   r.message.c_str());
+    return false;
+  }
+  if (out.size() > field) {
+    std::fprintf(stderr, "vdshot: %s: %zu characters: the SAUCE record holds %zu\n", option.c_str(),
+                 out.size(), field);
+    return false;
+  }
+  return true;
+}
+
+// A default title from a file name: code page 437, a character the code page lacks (or a byte
+// that is not UTF-8) as '?', cut to the 35 characters of the field.
+std::string default_title(const std::string& name) {
+  std::string title;
+  for (size_t i = 0; i < name.size() && title.size() < 35;) {
+    char32_t u = 0;
+    const size_t n = utf8_decode(name, i, u);
+    const int c = n == 0 ? -1 : u < 0x80 ? static_cast<int>(u) : cp437_from_unicode(u);
+    title += c < 32 ? '?' : static_cast<char>(c);
+    i += n == 0 ? 1 : n;
+  }
+  return title;
+}
+
 std::string today() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -221,6 +268,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vdshot: --printable is for --format ans\n");
     return 2;
   }
+  // Each text refused is told, not only the first.
+  bool texts = sauce_text("--title", meta.title, 35, meta.title);
+  texts = sauce_text("--author", meta.author, 20, meta.author) && texts;
+  texts = sauce_text("--group", meta.group, 20, meta.group) && texts;
+  if (!texts) return 2;
   if (output.empty()) output = replace_extension(input, "." + format);
   if (same_file(input, output)) {
     std::fprintf(stderr, "vdshot: %s would overwrite its own input: name another with -o\n",
@@ -245,7 +297,7 @@ int main(int argc, char** argv) {
   } else if (format == "scr") {
     bytes = dump;
   } else {
-    if (!titled) meta.title = base_name(input);
+    if (!titled) meta.title = default_title(base_name(input));
     meta.date = today();
     if (ice) meta.flags |= sauce_flag_ice;
     if (format == "bin") {

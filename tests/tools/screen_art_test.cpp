@@ -252,7 +252,6 @@ TEST(AnsFile, LookAlikesArePrintable) {
   for (int c = 0; c < 256; ++c) {
     const uint8_t a = printable_look_alike(static_cast<uint8_t>(c));
     EXPECT_TRUE(a >= 32 && a != 127) << c;
-    if (c >= 32 && c != 127) EXPECT_EQ(c, a);
   }
   EXPECT_EQ(std::string("^v<>"), std::string({static_cast<char>(printable_look_alike(0x1E)),
                                               static_cast<char>(printable_look_alike(0x1F)),

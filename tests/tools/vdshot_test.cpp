@@ -1,6 +1,7 @@
 // vdshot: a dump with known cells gives a 720x400 picture whose pixels at those cells have the
 // colours the screen shows; blink shows steady; the cursor mark; the program's files and errors;
-// an ANSI file of the example's screen used by a script, shown and read back without a warning.
+// SAUCE texts in code page 437; an ANSI file of the example's screen used by a script, shown and
+// read back without a warning.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -208,6 +209,67 @@ TEST(VdshotProgram, ArtFilesOutAndIn) {
   EXPECT_EQ("vdshot: VDPLAY.ans would overwrite its own input: name another with -o\n", r.out);
   r = run_vdshot(dir, "VDPLAY.SCR --format gif");
   EXPECT_EQ(2, r.exit_code);
+}
+
+// --title, --author and --group are stored in code page 437, as art editors read them, up to the
+// length of their field in that code page; a character the code page lacks, a byte that is not
+// UTF-8 or a text too long is refused and nothing is written. The default title is the input's
+// name, a character the code page lacks shown as '?'.
+TEST(VdshotProgram, SauceTextsInCodePage437) {
+  TempDir dir;
+  const std::vector<uint8_t> d = blank_dump();
+  dir.write("MEN\xC3\x9C.SCR", std::string(d.begin(), d.end()));
+  dir.write("ALL\xE2\x98\x83.SCR", std::string(d.begin(), d.end()));
+  struct Case {
+    std::string args;
+    int exit_code;
+    std::string message;  // the output, or for a refusal its first line
+    std::string title, author, group;
+  };
+  const std::string e35 = [] {
+    std::string s;
+    for (int i = 0; i < 35; ++i) s += "\xC3\xA9";
+    return s;
+  }();
+  const Case cases[] = {
+      {"'MEN\xC3\x9C.SCR' --title 'Ren\xC3\xA9' --author 'J\xC3\xBCrgen' --group 'Caf\xC3\xA9 "
+       "Men\xC3\xBC'",
+       0, "", "Ren\x82", "J\x81rgen", "Caf\x82 Men\x81"},
+      {"'MEN\xC3\x9C.SCR'", 0, "", "MEN\x9A", "", ""},
+      {"'ALL\xE2\x98\x83.SCR' --title '" + e35 + "'", 0, "", std::string(35, '\x82'), "", ""},
+      {"'ALL\xE2\x98\x83.SCR'", 0, "", "ALL?", "", ""},
+      {"'MEN\xC3\x9C.SCR' --author 'Snow\xE2\x98\x83'", 2,
+       "vdshot: --author: character 5: \xE2\x98\x83 (U+2603) has no form in code page 437\n", "",
+       "", ""},
+      {"'MEN\xC3\x9C.SCR' --title 'Caf\xE9'", 2,
+       "vdshot: --title: character 4: the byte 0xE9 is not text in UTF-8\n", "", "", ""},
+      {"'MEN\xC3\x9C.SCR' --group " + std::string(21, 'g'), 2,
+       "vdshot: --group: 21 characters: the SAUCE record holds 20\n", "", "", ""},
+      {"'MEN\xC3\x9C.SCR' --title '" + e35 + "\xC3\xA9'", 2,
+       "vdshot: --title: 36 characters: the SAUCE record holds 35\n", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const char* name : {"OUT.ANS", "OUT.BIN"}) {
+      const std::string format = std::string(name) == "OUT.ANS" ? "ans" : "bin";
+      const CommandRun r = run_vdshot(dir, c.args + " --format " + format + " -o " + name);
+      EXPECT_EQ(c.exit_code, r.exit_code) << r.out;
+      EXPECT_EQ(c.message, r.out);
+      if (c.exit_code != 0) {
+        EXPECT_FALSE(dir.exists(name));
+        continue;
+      }
+      const std::string file = dir.read(name);
+      Sauce sauce;
+      size_t content = 0;
+      ASSERT_TRUE(
+          sauce_read(reinterpret_cast<const uint8_t*>(file.data()), file.size(), sauce, content));
+      EXPECT_EQ(c.title, sauce.title);
+      EXPECT_EQ(c.author, sauce.author);
+      EXPECT_EQ(c.group, sauce.group);
+      std::remove((dir.path() + "/" + name).c_str());
+    }
+  }
 }
 
 // The round trip of the example's screen with a blinking NEW: vdplay's dump as an ANSI file, used
