@@ -124,11 +124,7 @@ class AnsWriter {
       }
       place_ = Place::lost;
     } else {
-      if (!term_draws(character)) {
-        emit({static_cast<char>(avatar_repeat), static_cast<char>(character), '\x01'});
-      } else {
-        emit(std::string(1, static_cast<char>(character)));
-      }
+      emit(std::string(1, static_cast<char>(character)));  // the emulator draws all of these
       place_ = x_ == columns ? Place::wrapping : Place::agreed;
     }
     if (++x_ > columns) {
