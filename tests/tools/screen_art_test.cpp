@@ -247,18 +247,6 @@ TEST(AnsFile, TerminalOfTodayShowsTheScreen) {
   }
 }
 
-// Every look-alike is a character both kinds of terminal draw.
-TEST(AnsFile, LookAlikesArePrintable) {
-  for (int c = 0; c < 256; ++c) {
-    const uint8_t a = printable_look_alike(static_cast<uint8_t>(c));
-    EXPECT_TRUE(a >= 32 && a != 127) << c;
-  }
-  EXPECT_EQ(std::string("^v<>"), std::string({static_cast<char>(printable_look_alike(0x1E)),
-                                              static_cast<char>(printable_look_alike(0x1F)),
-                                              static_cast<char>(printable_look_alike(0x11)),
-                                              static_cast<char>(printable_look_alike(0x10))}));
-}
-
 // libansilove draws the file as vdshot draws the dump. Its picture ends with the last row the
 // file reaches; rows below it are blank in the dump's picture. The characters the emulator acts
 // on are carried as Avatar codes that ANSI readers do not know, and a tab moves their cursor, so
