@@ -275,6 +275,7 @@ TEST(VdshotProgram, SauceTextsInCodePage437) {
 // The round trip of the example's screen with a blinking NEW: vdplay's dump as an ANSI file, used
 // by a script as its screen file, gives no warning from vsccheck, vdview or vdshot, and reads
 // back as the same screen, and vdplay running the script ends on the same screen as the example.
+// vdview notes the hint row's arrows, unless they were written as look-alikes.
 TEST(VdshotProgram, ExampleScreenRoundTripWithoutWarnings) {
   TempDir dir;
   const auto run = [&](const std::string& command) {
@@ -299,6 +300,16 @@ TEST(VdshotProgram, ExampleScreenRoundTripWithoutWarnings) {
   r = run("'" VDVIEW_PATH "' SHOT.ANS");
   EXPECT_EQ(0, r.exit_code) << r.out;
   EXPECT_THAT(r.out, Not(HasSubstr("warning"))) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("note: 4 cells hold \u25b2\u25bc\u25c4\u25ba"))
+      << r.out;  // the hint row
+  // With look-alikes there is nothing left to note; --printable is for ANSI files only.
+  r = run_vdshot(dir, "MAIN.SCR --format ans --printable -o PRINT.ANS");
+  EXPECT_EQ(0, r.exit_code) << r.out;
+  r = run("'" VDVIEW_PATH "' PRINT.ANS");
+  EXPECT_THAT(r.out, Not(HasSubstr("note"))) << r.out;
+  r = run_vdshot(dir, "MAIN.SCR --format bin --printable");
+  EXPECT_EQ(2, r.exit_code);
+  EXPECT_EQ("vdshot: --printable is for --format ans\n", r.out);
   r = run_vdshot(dir, "SHOT.ANS --format scr -o BACK.SCR");
   EXPECT_EQ(0, r.exit_code) << r.out;
   EXPECT_THAT(r.out, Not(HasSubstr("warning"))) << r.out;
