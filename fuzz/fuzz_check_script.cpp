@@ -3,6 +3,7 @@
 // Checks that a load error is reported exactly when the result says so, that every finding points
 // into the file, that messages are UTF-8 and the JSON form stays on one line, and that code page
 // 437 comes back unchanged from UTF-8.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string json = finding_json(finding);
     check(json.find('\n') == std::string::npos && json.front() == '{' && json.back() == '}');
+    // Both forms are UTF-8 text that cannot act on a terminal.
+    check(valid_utf8(json) && std::none_of(json.begin(), json.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20;
+          }));
+    const std::string text = finding_text(finding);
+    check(valid_utf8(text) && text.find('\x1b') == std::string::npos);
   }
   check(error == (report.result == check_error));
   check(report.result != check_clean || report.findings.empty());

@@ -137,15 +137,16 @@ void reset_screen(Player& p) {
   p.host_color = 7;
 }
 
-// The dump of an unattended run. One that cannot be created is skipped quietly; one that is cut
-// short (a full disk) is removed and reported. False then.
+// The dump of an unattended run, replacing "VDPLAY.SCR" whole. One that cannot be created is
+// skipped quietly; one that cannot be completed (a full disk) is reported and an old dump stays
+// as it was. False then.
 bool write_dump(const Player& p) {
-  std::FILE* f = std::fopen("VDPLAY.SCR", "wb");
-  if (!f) return true;
-  const bool ok = screen_write_dump(f, p.screen, p.host_cursor_x, p.host_cursor_y);
+  OutputFile dump;
   std::string reason;
-  if (finish_output_file(f, "VDPLAY.SCR", ok, reason)) return true;
-  std::fprintf(stderr, "vdplay: cannot write VDPLAY.SCR: %s (removed)\n", reason.c_str());
+  if (!dump.open("VDPLAY.SCR", reason)) return true;
+  const bool ok = screen_write_dump(dump.file(), p.screen, p.host_cursor_x, p.host_cursor_y);
+  if (dump.commit(ok, reason)) return true;
+  std::fprintf(stderr, "vdplay: cannot write VDPLAY.SCR: %s\n", reason.c_str());
   return false;
 }
 

@@ -1,13 +1,16 @@
 #include "tools/cp437_convert.h"
 
 #include <cstdio>
-#include <memory>
 
+#include "engine/script/reader.h"
 #include "platform/pc/cp437.h"
+#include "platform/posix/files.h"
 
 namespace {
 
 constexpr size_t max_refusals = 100;
+
+}  // namespace
 
 void append_utf8(std::string& out, char32_t u) {
   if (u < 0x80) {
@@ -26,16 +29,6 @@ void append_utf8(std::string& out, char32_t u) {
     out += static_cast<char>(0x80 | (u & 0x3F));
   }
 }
-
-bool read_file(const std::string& path, std::string& bytes) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  char buffer[8192];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes.append(buffer, n);
-  return !std::ferror(f.get());
-}
-
-}  // namespace
 
 size_t utf8_decode(const std::string& in, size_t i, char32_t& u) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(in[k]); };
@@ -120,9 +113,10 @@ std::string cp437_to_utf8(const std::string& in) {
 
 int convert_file(bool to_cp437, const std::string& in, const std::string& out,
                  std::vector<std::string>& messages) {
-  std::string bytes;
-  if (!read_file(in, bytes)) {
-    messages.push_back(in + ": cannot be read");
+  // Only a regular file of a script's size: a FIFO or a device could block or never end.
+  std::string bytes, reason;
+  if (!read_regular_file(in, script_file_limit, bytes, reason)) {
+    messages.push_back(in + ": cannot be read: " + reason);
     return 2;
   }
   std::string converted;
@@ -138,15 +132,8 @@ int convert_file(bool to_cp437, const std::string& in, const std::string& out,
   } else {
     converted = cp437_to_utf8(bytes);
   }
-  std::FILE* f = std::fopen(out.c_str(), "wb");
-  if (f == nullptr) {
-    messages.push_back(out + ": cannot be written");
-    return 2;
-  }
-  const bool written = std::fwrite(converted.data(), 1, converted.size(), f) == converted.size();
-  if (std::fclose(f) != 0 || !written) {
-    messages.push_back(out + ": cannot be written");
-    std::remove(out.c_str());
+  if (!write_whole_file(out, converted, reason)) {
+    messages.push_back(out + ": cannot be written: " + reason);
     return 2;
   }
   return 0;

@@ -17,6 +17,9 @@ struct ConvertRefusal {
 // it is not well-formed (overlong forms and surrogates included).
 size_t utf8_decode(const std::string& in, size_t i, char32_t& u);
 
+// Appends code point u to out as UTF-8.
+void append_utf8(std::string& out, char32_t u);
+
 // UTF-8 text (a byte-order mark at the start is dropped) to code page 437 bytes. ASCII, control
 // characters included, stays as it is. Answers false, with every refusal (at most 100) in
 // refusals, when a character has no code page 437 form or the input is not UTF-8.

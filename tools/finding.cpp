@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/pc/cp437.h"
+#include "tools/cp437_convert.h"
+
 namespace {
 
 const char* severity_name(Severity s) {
@@ -16,33 +19,64 @@ const char* severity_name(Severity s) {
   return "warning";
 }
 
-// A JSON string: quotes, backslashes and control characters escaped, other bytes as they are
-// (messages are UTF-8).
+// Calls each with every character of s: UTF-8 where it is well-formed, and any other byte read
+// as code page 437, the character set of DOS file names and of scripts.
+template <typename Each>
+void each_character(const std::string& s, Each each) {
+  for (size_t i = 0; i < s.size();) {
+    char32_t u = 0;
+    const size_t n = utf8_decode(s, i, u);
+    each(n == 0 ? char32_t{cp437_unicode[static_cast<uint8_t>(s[i])]} : u);
+    i += n == 0 ? 1 : n;
+  }
+}
+
+bool is_control(char32_t u) {
+  return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+// A JSON string, valid UTF-8 whatever the bytes of s: quotes, backslashes and control characters
+// (C0, DEL and C1) escaped.
 std::string json_string(const std::string& s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
+  each_character(s, [&](char32_t u) {
+    if (u == '"' || u == '\\') {
       out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
+      out += static_cast<char>(u);
+    } else if (is_control(u)) {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(u));
       out += escaped;
     } else {
-      out += static_cast<char>(c);
+      append_utf8(out, u);
     }
-  }
+  });
   return out + "\"";
+}
+
+// A message as text for a terminal: UTF-8 whatever its bytes, and a control character shown as
+// the PC's symbol for it (C1 characters as U+FFFD), so that nothing taken from a file acts on
+// the terminal.
+std::string shown_text(const std::string& s) {
+  std::string out;
+  each_character(s, [&](char32_t u) {
+    if (u < 0x20 || u == 0x7F)
+      out += cp437_glyph_utf8(static_cast<uint8_t>(u));
+    else
+      append_utf8(out, is_control(u) ? char32_t{0xFFFD} : u);
+  });
+  return out;
 }
 
 }  // namespace
 
 std::string finding_text(const Finding& f) {
-  if (f.severity == Severity::error && f.check == "load") return f.file + ": " + f.message;
+  const std::string message = shown_text(f.message);
+  if (f.severity == Severity::error && f.check == "load") return f.file + ": " + message;
   std::string where = f.file;
   if (f.line > 0) where += ":" + std::to_string(f.line);
   if (f.line > 0 && f.column > 0) where += ":" + std::to_string(f.column);
-  return where + ": " + severity_name(f.severity) + ": " + f.message + " [" + f.check + "]";
+  return where + ": " + severity_name(f.severity) + ": " + message + " [" + f.check + "]";
 }
 
 std::string finding_json(const Finding& f) {

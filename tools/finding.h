@@ -17,11 +17,14 @@ struct Finding {
 };
 
 // "FILE:LINE:COLUMN: warning: MESSAGE [CLASS]"; a load error keeps the reader's form,
-// "FILE: ERROR -> ...".
+// "FILE: ERROR -> ...". The message is shown as text: bytes that are not UTF-8 read as code page
+// 437, control characters as the PC's symbols for them.
 std::string finding_text(const Finding& f);
 
 // {"file":...,"line":...,"column":...,"severity":...,"class":...,"message":...} on one line;
-// line and column are left out when not known.
+// line and column are left out when not known. Always valid JSON in UTF-8: bytes that are not
+// UTF-8 (a Latin-1 or code page 437 file name) are read as code page 437, and control characters
+// are escaped as \u00XX.
 std::string finding_json(const Finding& f);
 
 // The warning classes, each with a line that says what it covers (for --help and the docs).

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/pc/emulator.h"
+#include "platform/posix/files.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 }  // namespace
 
 bool scan_screen_file(const std::string& path, ScreenFileScroll& out) {
-  File f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::string reason;
+  File f(open_regular_file(path, reason), &std::fclose);
   if (!f) return false;
   auto screen = std::make_unique<Screen>();
   TerminalState t;
@@ -21,7 +23,9 @@ bool scan_screen_file(const std::string& path, ScreenFileScroll& out) {
   // follows before anything else moves it on once more, leaving a blank row.
   bool after_full_row = false;
   int16_t wrap_y = 0;
-  for (int c; (c = std::fgetc(f.get())) != EOF && c != 26;) {
+  // As far as the player plays a screen file.
+  size_t played = 0;
+  for (int c; played++ < screen_file_limit && (c = std::fgetc(f.get())) != EOF && c != 26;) {
     const uint8_t b = static_cast<uint8_t>(c);
     if (t.state == term_parse_normal) {
       if (t.y >= screen_rows && (b == 10 || (term_draws(b) && t.x >= screen_columns)) &&

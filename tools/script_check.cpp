@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "host/text_format.h"
 #include "pex/variables.h"
 #include "platform/pc/sauce.h"
+#include "platform/posix/files.h"
 #include "tools/check_host.h"
 #include "tools/screen_check.h"
 #include "tools/script_lint.h"
@@ -207,7 +209,8 @@ class Checker {
   void add(int line, const char* check, std::string text) {
     findings_.push_back({path_, line, 0, Severity::warning, check, std::move(text)});
   }
-  bool read_bytes();
+  // The script's bytes, when it is a regular file of at most script_file_limit bytes.
+  bool read_bytes(std::string& reason);
   void find_more_load_errors(int first_line);
   LintContext lint_context();
   bool check_art(const TextTrace& t, int line, const std::string& who, bool colours);
@@ -719,13 +722,8 @@ void Checker::check_settings() {
   }
 }
 
-bool Checker::read_bytes() {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(open_dos_file(path_.c_str(), "rb"),
-                                                    &std::fclose);
-  if (!f) return false;
-  char buffer[8192];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes_.append(buffer, n);
-  return !std::ferror(f.get());
+bool Checker::read_bytes(std::string& reason) {
+  return read_regular_file(resolve_dos_path(path_), script_file_limit, bytes_, reason);
 }
 
 void Checker::find_more_load_errors(int first_line) {
@@ -862,7 +860,15 @@ void Checker::check_places() {
 ScriptReport Checker::run() {
   set_script_names(e_, path_);
   player_.script_dir = script_directory(path_);
-  const bool readable = read_bytes();
+  std::string reason;
+  const bool readable = read_bytes(reason);
+  if (!readable && reason != std::strerror(ENOENT)) {
+    // A FIFO, a device or a huge file: the reader is not let at it either.
+    ScriptReport report;
+    report.result = check_error;
+    report.findings.push_back({path_, 0, 0, Severity::error, "load", "cannot be read: " + reason});
+    return report;
+  }
   LineLog log{&e_.script, {}};
   const bool loaded = load_script_observed(e_, path_.c_str(), note_line, &log);
   const std::string error_text = e_.error_text;

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -118,19 +117,14 @@ void binary_cells(const std::vector<uint8_t>& data, size_t content_size, int wid
 // (so that a file written from it keeps the bright backgrounds its author meant). False with a
 // message when it cannot.
 bool load_input(const std::string& path, std::vector<uint8_t>& dump, bool& ice) {
-  std::vector<uint8_t> data;
-  // A FIFO or a device would block or never end: only a regular file is read.
-  std::string reason;
-  if (std::FILE* regular = open_regular_file(path, reason)) {
-    std::fclose(regular);
-  } else if (reason != std::strerror(ENOENT)) {
+  // Only a regular file up to the size the player plays is read: a FIFO or a device could block
+  // or never end, and a larger file would only take memory.
+  std::string bytes, reason;
+  if (!read_regular_file(path, screen_file_limit, bytes, reason)) {
     std::fprintf(stderr, "vdshot: cannot open %s: %s\n", path.c_str(), reason.c_str());
     return false;
   }
-  if (!read_file_bytes(path, data)) {
-    std::fprintf(stderr, "vdshot: cannot open %s\n", path.c_str());
-    return false;
-  }
+  const std::vector<uint8_t> data(bytes.begin(), bytes.end());
   Sauce sauce;
   size_t content_size = data.size();
   const bool has_sauce = sauce_read(data.data(), data.size(), sauce, content_size);
@@ -310,15 +304,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::FILE* out = std::fopen(output.c_str(), "wb");
-  if (out == nullptr) {
-    std::fprintf(stderr, "vdshot: cannot write %s\n", output.c_str());
-    return 1;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (std::fclose(out) != 0 || !written) {
-    std::fprintf(stderr, "vdshot: cannot write %s\n", output.c_str());
-    std::remove(output.c_str());
+  std::string reason;
+  if (!write_whole_file(output, std::string(bytes.begin(), bytes.end()), reason)) {
+    std::fprintf(stderr, "vdshot: cannot write %s: %s\n", output.c_str(), reason.c_str());
     return 1;
   }
   return 0;

@@ -17,6 +17,7 @@
 #include "platform/pc/key_queue.h"
 #include "platform/pc/sauce.h"
 #include "platform/pc/screen.h"
+#include "platform/posix/files.h"
 #include "tools/screen_art.h"
 
 namespace {
@@ -50,6 +51,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[1];
+  // Only what the player would play: a regular file (a FIFO or a device could block or never
+  // end) of at most the size it plays.
+  std::string reason;
+  if (!regular_file_fits(path, screen_file_limit, reason)) {
+    std::fprintf(stderr, "vdview: cannot open %s: %s\n", path, reason.c_str());
+    return 1;
+  }
 
   static Screen screen;
   TerminalState term;

@@ -22,6 +22,9 @@ inline bool is_script_digit(unsigned char c) {
 // Longest line one read takes, terminator included: longer physical lines are read in pieces,
 // and each piece counts as a line of its own.
 constexpr int line_buffer_size = 1024;
+// The largest script the tools take whole (the checker, the converter): far more than 128
+// options and 512 tasks of full lines. The reader itself reads line by line.
+constexpr size_t script_file_limit = 4 << 20;
 
 // One parameter of the current line; text points into the owning ParameterList's buffer.
 struct Parameter {

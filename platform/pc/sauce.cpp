@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/pc/cp437.h"
+#include "platform/pc/emulator.h"
+#include "platform/posix/files.h"
+
 namespace {
 
 // Field offsets within the record.
@@ -83,28 +87,16 @@ bool sauce_read(const uint8_t* data, size_t size, Sauce& sauce, size_t& content_
   return true;
 }
 
-bool read_file_bytes(const std::string& path, std::vector<uint8_t>& data) {
-  data.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    data.insert(data.end(), buffer, buffer + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  return !failed;
-}
-
 bool sauce_read_file(const std::string& path, Sauce& sauce, size_t& content_size,
                      std::string& error) {
   error.clear();
-  std::vector<uint8_t> data;
-  if (!read_file_bytes(path, data)) {
-    error = "cannot read " + path;
+  std::string bytes, reason;
+  if (!read_regular_file(path, screen_file_limit, bytes, reason)) {
+    error = "cannot read " + path + ": " + reason;
     return false;
   }
-  return sauce_read(data.data(), data.size(), sauce, content_size);
+  return sauce_read(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), sauce,
+                    content_size);
 }
 
 std::vector<uint8_t> sauce_encode(const Sauce& sauce) {
@@ -171,12 +163,17 @@ std::vector<std::string> sauce_findings(const Sauce& sauce, size_t content_size)
 }
 
 std::string sauce_summary(const Sauce& sauce, size_t content_size) {
-  std::string s = "\"" + sauce.title + "\"";
-  if (!sauce.author.empty()) s += " by " + sauce.author;
-  if (!sauce.group.empty()) s += " (" + sauce.group + ")";
+  const auto shown = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += cp437_glyph_utf8(static_cast<uint8_t>(c));
+    return out;
+  };
+  std::string s = "\"" + shown(sauce.title) + "\"";
+  if (!sauce.author.empty()) s += " by " + shown(sauce.author);
+  if (!sauce.group.empty()) s += " (" + shown(sauce.group) + ")";
   if (sauce.date.size() == 8)
-    s += ", " + sauce.date.substr(0, 4) + "-" + sauce.date.substr(4, 2) + "-" +
-         sauce.date.substr(6, 2);
+    s += ", " + shown(sauce.date.substr(0, 4)) + "-" + shown(sauce.date.substr(4, 2)) + "-" +
+         shown(sauce.date.substr(6, 2));
   const int width = sauce_width(sauce, content_size);
   const int height = sauce_height(sauce, content_size);
   if (width != 0) s += ", " + std::to_string(width) + "x" + std::to_string(height);

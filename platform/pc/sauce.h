@@ -43,10 +43,9 @@ struct Sauce {
 // before the Ctrl-Z (or, when none is found, before the comment block or the record). Comment
 // lines are read when their block is where the record says.
 bool sauce_read(const uint8_t* data, size_t size, Sauce& sauce, size_t& content_size);
-// The whole of the file at path into data; false when it cannot be opened or read.
-bool read_file_bytes(const std::string& path, std::vector<uint8_t>& data);
 // sauce_read for the file at path; false when the file cannot be read or has no record (error tells
-// which; empty for a file without a record).
+// which; empty for a file without a record). Only a regular file of at most screen_file_limit
+// bytes is read.
 bool sauce_read_file(const std::string& path, Sauce& sauce, size_t& content_size,
                      std::string& error);
 
@@ -65,5 +64,7 @@ bool sauce_ice(const Sauce& sauce);
 // finding (empty when nothing is wrong): a width other than 80 columns (callers' screens are 80
 // wide) and iCE colours (which a caller's terminal may show as blinking).
 std::vector<std::string> sauce_findings(const Sauce& sauce, size_t content_size);
-// Title, author, group, date and size in one line, for a report.
+// Title, author, group, date and size in one line, for a report. The texts are shown as a PC
+// shows their code page 437 bytes, in UTF-8: a control character appears as its PC symbol and
+// never acts on the terminal.
 std::string sauce_summary(const Sauce& sauce, size_t content_size);

@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -19,6 +21,10 @@ bool try_lock(int fd) {
 
 std::string type_reason(mode_t mode) {
   return S_ISDIR(mode) ? "is a directory" : "is not a regular file";
+}
+
+std::string too_large(size_t max_bytes) {
+  return "is larger than " + std::to_string(max_bytes) + " bytes";
 }
 
 }  // namespace
@@ -68,6 +74,17 @@ std::FILE* open_regular_file(const std::string& path, std::string& reason) {
   return file;
 }
 
+bool regular_file_fits(const std::string& path, size_t max_bytes, std::string& reason) {
+  std::FILE* file = open_regular_file(path, reason);
+  if (!file) return false;
+  struct stat info {};
+  const bool fits =
+      fstat(fileno(file), &info) == 0 && static_cast<size_t>(info.st_size) <= max_bytes;
+  std::fclose(file);
+  if (!fits) reason = too_large(max_bytes);
+  return fits;
+}
+
 bool read_regular_file(const std::string& path, size_t max_bytes, std::string& bytes,
                        std::string& reason) {
   std::FILE* file = open_regular_file(path, reason);
@@ -78,7 +95,7 @@ bool read_regular_file(const std::string& path, size_t max_bytes, std::string& b
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
     if (bytes.size() + n > max_bytes) {
       std::fclose(file);
-      reason = "is larger than " + std::to_string(max_bytes) + " bytes";
+      reason = too_large(max_bytes);
       return false;
     }
     bytes.append(buffer, n);
@@ -90,27 +107,175 @@ bool read_regular_file(const std::string& path, size_t max_bytes, std::string& b
   return !failed;
 }
 
-bool write_whole_file(const std::string& path, const std::string& bytes, std::string& reason) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
+namespace {
+
+// A name for a temporary file: six letters from the clock, the process and a count.
+std::string temp_suffix(unsigned attempt) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761ULL ^
+                           static_cast<unsigned long long>(getpid()) << 20 ^ attempt * 40503ULL;
+  std::string suffix;
+  for (int i = 0; i < 6; ++i, mix /= 62) suffix += letters[mix % 62];
+  return suffix;
+}
+
+// Creates ".NAME.XXXXXX" beside target exclusively: its descriptor and name, or -1 and errno.
+int create_temp_beside(const std::string& target, std::string& temp) {
+  const size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.size() > 200) name.resize(200);  // room for the dots and the suffix in NAME_MAX
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    temp = dir + "." + name + "." + temp_suffix(attempt);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Makes the directory entry of a rename last: best effort, as not every file system can.
+void sync_directory_of(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  abandon();
+}
+
+bool OutputFile::open(const std::string& path, std::string& reason) {
+  abandon();
+  // A write past the file size limit then fails with EFBIG instead of ending the program with
+  // the temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
+  struct stat entry {};
+  bool exists = lstat(path.c_str(), &entry) == 0;
+  if (!exists && errno != ENOENT) {
     reason = std::strerror(errno);
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return finish_output_file(file, path, written, reason);
+  struct stat info = entry;
+  if (exists && S_ISLNK(entry.st_mode) && stat(path.c_str(), &info) != 0) {
+    reason = "is a link to a missing file";
+    return false;
+  }
+  if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
+    // O_NONBLOCK: a FIFO without a reader is refused instead of waited for.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      reason = errno == ENXIO ? "is a FIFO without a reader" : std::strerror(errno);
+      return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = fdopen(fd, "wb");
+    if (!file_) {
+      reason = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    target_ = path;
+    temp_.clear();
+    return true;
+  }
+  if (exists && !S_ISREG(info.st_mode)) {
+    reason = S_ISDIR(info.st_mode) ? "is a directory" : "is not a regular file, device or FIFO";
+    return false;
+  }
+  std::string target = path;
+  if (exists && S_ISLNK(entry.st_mode)) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (!resolved) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    target = resolved;
+    std::free(resolved);
+  }
+  std::string temp;
+  const int fd = create_temp_beside(target, temp);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (exists) {
+    if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Root keeps the owner where the file system lets it; the bits below still hold.
+    }
+    fchmod(fd, info.st_mode & 07777);
+  }
+  file_ = fdopen(fd, "wb");
+  if (!file_) {
+    reason = std::strerror(errno);
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  target_ = target;
+  temp_ = temp;
+  return true;
 }
 
-bool finish_output_file(std::FILE* file, const std::string& path, bool ok, std::string& reason) {
-  if (!file) return true;
-  errno = 0;
-  if (std::fflush(file) != 0 || std::ferror(file)) ok = false;
-  int error = errno;
-  if (std::fclose(file) != 0) {
-    if (ok) error = errno;
-    ok = false;
+bool OutputFile::commit(bool ok, std::string& reason) {
+  if (!file_) {
+    reason = "was not opened";
+    return false;
   }
-  if (ok) return true;
-  reason = std::strerror(error != 0 ? error : EIO);
-  if (!path.empty()) std::remove(path.c_str());
-  return false;
+  int error = ok ? 0 : errno;
+  const auto failed = [&] {
+    ok = false;
+    if (error == 0) error = errno;
+  };
+  errno = 0;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) failed();
+  // On disk before the rename, so that a crash leaves the old file or the whole new one.
+  if (ok && !temp_.empty() && fsync(fileno(file_)) != 0) failed();
+  if (std::fclose(file_) != 0) failed();
+  file_ = nullptr;
+  if (ok && !temp_.empty() && std::rename(temp_.c_str(), target_.c_str()) != 0) failed();
+  if (!ok) {
+    reason = std::strerror(error != 0 ? error : EIO);
+    abandon();
+    return false;
+  }
+  if (!temp_.empty()) sync_directory_of(target_);
+  temp_.clear();
+  return true;
+}
+
+void OutputFile::abandon() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes, std::string& reason) {
+  OutputFile out;
+  if (!out.open(path, reason)) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.file()) == bytes.size();
+  return out.commit(written, reason);
+}
+
+bool close_checked(std::FILE* file, bool ok, std::string& reason) {
+  if (!file) return true;
+  int error = ok ? 0 : errno;
+  errno = 0;
+  if (std::fflush(file) != 0 || std::ferror(file)) {
+    ok = false;
+    if (error == 0) error = errno;
+  }
+  if (std::fclose(file) != 0) {
+    ok = false;
+    if (error == 0) error = errno;
+  }
+  if (!ok) reason = std::strerror(error != 0 ? error : EIO);
+  return ok;
 }

@@ -1,6 +1,6 @@
 // What the programs take from POSIX for their files: advisory locks that serialise processes,
 // opening only regular files for reading (never a FIFO, device or directory, which could block
-// or never end), and output files that are complete or absent.
+// or never end), and output files that are replaced whole or not at all.
 #pragma once
 
 #include <cstddef>
@@ -25,12 +25,53 @@ std::FILE* open_regular_file(const std::string& path, std::string& reason);
 bool read_regular_file(const std::string& path, size_t max_bytes, std::string& bytes,
                        std::string& reason);
 
-// Writes bytes as the whole file path (created or emptied); false with a reason when it cannot
-// be created or written completely, and then no cut file is left behind.
+// True when path is a regular file (a link to one counts) of at most max_bytes; false with a
+// reason ("is not a regular file", "is larger than 4194304 bytes", ...) otherwise.
+bool regular_file_fits(const std::string& path, size_t max_bytes, std::string& reason);
+
+// One output file written whole. The bytes go to a temporary file created exclusively beside
+// the target (".NAME.XXXXXX" in the target's directory), and commit renames it over the target
+// once every write, the flush to disk and the close have succeeded. Until then, and whenever
+// anything fails, the target stays exactly as it was and only the temporary file is removed.
+//
+// The target decides the rest:
+// - missing: created with the permissions a new file gets (0666 less the umask);
+// - a regular file: replaced, keeping its permission bits (and, for root, its owner);
+// - a link to a regular file: the link stays and the file it names is replaced;
+// - a character device or a FIFO (or a link to one: /dev/null, /proc/self/fd/1): written in
+//   place, never truncated and never removed; a FIFO without a reader is refused rather than
+//   waited for;
+// - anything else (a directory, a block device, a socket, a link to nothing): refused.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();  // an output never committed is abandoned
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Makes the temporary file (or opens the target in place). False with a reason when the
+  // output cannot be started; nothing is changed then.
+  bool open(const std::string& path, std::string& reason);
+  // Where the bytes go; nullptr before open and after commit or abandon.
+  std::FILE* file() const { return file_; }
+  // Finishes the output: ok is false when the caller already saw a write fail. True when the
+  // target now holds every byte; false with a reason otherwise, and then the target is as it
+  // was before open (a device or FIFO keeps what reached it).
+  bool commit(bool ok, std::string& reason);
+  // Drops the output: the temporary file is removed, the target left alone.
+  void abandon();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string target_;  // what the temporary file is renamed to (a link's file, resolved)
+  std::string temp_;    // empty when writing in place
+};
+
+// The whole of bytes as the file path, through OutputFile. False with a reason when the output
+// cannot be started or finished; the target is then as it was.
 bool write_whole_file(const std::string& path, const std::string& bytes, std::string& reason);
 
-// Closes an output file written by the caller (file may be nullptr) and checks that every
-// write reached it: false with a reason when a write or the close failed (a full disk), and
-// then the cut file at path is removed (an empty path removes nothing, for a file appended to).
-// ok is false when the caller already saw a write fail.
-bool finish_output_file(std::FILE* file, const std::string& path, bool ok, std::string& reason);
+// Closes a file the caller appends to (a log) and checks that every write reached it: false with
+// a reason when a write or the close failed. ok is false when the caller already saw a write
+// fail. The file is never removed.
+bool close_checked(std::FILE* file, bool ok, std::string& reason);

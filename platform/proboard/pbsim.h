@@ -19,6 +19,8 @@
 #include "platform/pc/screen.h"
 #include "platform/proboard/profile.h"
 
+class OutputFile;
+
 // The DOS-like memory in which pbsim places the records and texts: 1 MB.
 constexpr uint32_t pbsim_memory_size = 0x100000;
 // Where the blocks lie in that memory (segments; every block starts at offset 0).
@@ -90,6 +92,9 @@ struct PbSim {
   std::FILE* log = nullptr;         // ProBoard's log
   std::string log_prefix;           // put before the text of every log line ("node 2: ")
   std::FILE* transcript = nullptr;  // every byte the caller received
+
+  // The transcript's file, finished at a stop too.
+  OutputFile* transcript_output = nullptr;
 };
 
 // The stand-in the services serve; set by pbsim_bind_services.

@@ -218,6 +218,14 @@ std::FILE* open_output(const std::string& path, const char* mode, const char* wh
   return file;
 }
 
+// A file the run writes whole (the transcript, the dump): started now, so that one that cannot
+// be written is refused before the run.
+void start_output(OutputFile& out, const std::string& path, const char* what) {
+  std::string reason;
+  if (!out.open(path, reason))
+    fail(pbsim_exit_usage, std::string("cannot write ") + what + " " + path + ": " + reason);
+}
+
 // pbsim --listen: the checks that only a listening system needs, then the system itself.
 int serve_callers(PbSim& s, PexHeader* header, const Options& o) {
   if (!o.keys.empty() || !o.local_keys.empty() || !o.transcript.empty() || !o.dump.empty())
@@ -259,9 +267,14 @@ int main(int argc, char** argv) {
     log_path = resolve_dos_path(dir + "PROBOARD.LOG");
   }
   if (!log_path.empty()) s.log = open_output(log_path, "a", "the log");
-  if (!o.transcript.empty()) s.transcript = open_output(o.transcript, "wb", "the transcript");
-  // Created now so that a dump that cannot be written is refused before the run.
-  std::FILE* dump = o.dump.empty() ? nullptr : open_output(o.dump, "wb", "the screen dump");
+  // Static, so that an exit on the way (a refusal, a stop) removes their temporary files.
+  static OutputFile transcript, dump;
+  if (!o.transcript.empty()) {
+    start_output(transcript, o.transcript, "the transcript");
+    s.transcript = transcript.file();
+    s.transcript_output = &transcript;
+  }
+  if (!o.dump.empty()) start_output(dump, o.dump, "the screen dump");
 
   s.terminal_is_caller = load_i32(s.profile.host_data, host_data_baud) != 0;
   if (s.terminal_is_caller)
@@ -278,27 +291,28 @@ int main(int argc, char** argv) {
   s.console_open = true;
   pbsim_run_module(s, header, o.module, o.arguments);
   bool written = true;
-  const auto finish = [&](std::FILE* file, const std::string& path, bool ok, const char* what,
-                          bool remove_cut) {
-    std::string reason;
-    if (finish_output_file(file, remove_cut ? path : "", ok, reason)) return;
-    std::fprintf(stderr, "pbsim: cannot write %s %s: %s%s\n", what, path.c_str(), reason.c_str(),
-                 remove_cut ? " (removed)" : "");
+  const auto report = [&](const char* what, const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "pbsim: cannot write %s %s: %s\n", what, path.c_str(), reason.c_str());
     written = false;
   };
-  if (dump) {
-    const bool ok = screen_write_dump(dump, s.screen, s.screen.cursor_x, s.screen.cursor_y);
-    finish(dump, o.dump, ok, "the screen dump", true);
+  const auto finish = [&](OutputFile& out, const std::string& path, bool ok, const char* what) {
+    std::string reason;
+    if (out.file() && !out.commit(ok, reason)) report(what, path, reason);
+  };
+  if (dump.file()) {
+    const bool ok = screen_write_dump(dump.file(), s.screen, s.screen.cursor_x, s.screen.cursor_y);
+    finish(dump, o.dump, ok, "the screen dump");
   }
   // The screen stays standing on the terminal; the report goes below it.
   const bool on_terminal = s.console.output_is_terminal;
   if (on_terminal) screen_set_cursor(s.screen, 1, screen_rows);
   console_close(s.console, s.screen);
   s.console_open = false;
-  // The log may hold earlier runs' lines: it is never removed.
-  finish(s.log, log_path, true, "the log", false);
-  finish(s.transcript, o.transcript, true, "the transcript", true);
+  std::string reason;
+  if (!close_checked(s.log, true, reason)) report("the log", log_path, reason);
+  finish(transcript, o.transcript, true, "the transcript");
   s.log = s.transcript = nullptr;
+  s.transcript_output = nullptr;
   if (on_terminal) std::fputs("\r\n", stdout);
   std::fputs(pbsim_key_report(s).c_str(), stdout);
   return written ? 0 : pbsim_exit_output;

@@ -7,6 +7,7 @@
 
 #include "pex/slots.h"
 #include "platform/pc/ticks.h"
+#include "platform/posix/files.h"
 #include "platform/proboard/pbsim.h"
 #include "platform/proboard/services_internal.h"
 
@@ -29,7 +30,9 @@ const char* slot_name(int slot) {
   PbSim& s = sim();
   if (s.console_open) console_close(s.console, s.screen);
   if (s.log) std::fflush(s.log);
-  if (s.transcript) std::fflush(s.transcript);
+  // What the caller received up to the stop is kept.
+  std::string reason;
+  if (s.transcript_output) s.transcript_output->commit(true, reason);
   std::fprintf(stderr, "pbsim: the module called slot %d (%s), which pbsim does not serve\n", slot,
                slot_name(slot));
   std::exit(pbsim_exit_unserved);

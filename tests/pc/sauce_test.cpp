@@ -117,7 +117,7 @@ TEST(Sauce, HandMadeRecordWithCommentsAndFindings) {
   ASSERT_TRUE(sauce_read_file(path, r, content, error));
   EXPECT_EQ(132, sauce_width(r, content));
   EXPECT_FALSE(sauce_read_file(dir.path() + "/NONE.ANS", r, content, error));
-  EXPECT_EQ("cannot read " + dir.path() + "/NONE.ANS", error);
+  EXPECT_EQ("cannot read " + dir.path() + "/NONE.ANS: No such file or directory", error);
 }
 
 TEST(Sauce, FilesWithoutARecordOrOfOtherKinds) {

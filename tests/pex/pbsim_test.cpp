@@ -242,7 +242,8 @@ TEST_F(PbsimTest, EndlessCallerInputEndsWithTheTime) {
   }
 }
 
-// On a full disk the transcript and dump are removed, and the exit code says so.
+// On a full disk the transcript and dump are not written, no cut file is left, and the exit code
+// says so.
 TEST_F(PbsimTest, FullDiskGivesExitCodeSixAndNoCutFiles) {
   const std::string disk = dir.path() + "/disk";
   FullDisk full(disk);
@@ -251,7 +252,7 @@ TEST_F(PbsimTest, FullDiskGivesExitCodeSixAndNoCutFiles) {
       run("-k '\\r' -l disk/LOG -o disk/transcript.bin -d disk/screen.scr '" + module + "' MAIN");
   EXPECT_EQ(r.exit_code, 6) << r.err;
   EXPECT_THAT(r.err, HasSubstr("pbsim: cannot write the transcript disk/transcript.bin: No space "
-                               "left on device (removed)\n"));
+                               "left on device\n"));
   EXPECT_THAT(r.err, HasSubstr("pbsim: cannot write the screen dump disk/screen.scr"));
   EXPECT_THAT(r.err, HasSubstr("pbsim: cannot write the log disk/LOG"));
   EXPECT_FALSE(std::filesystem::exists(disk + "/transcript.bin"));

@@ -136,7 +136,7 @@ TEST_F(HostileTest, FifosDevicesAndDirectoriesAreNotReadAsFiles) {
                           "a\x07w\x07n\x07"));
 }
 
-// A dump cut short by a full disk is removed and reported, with exit code 2.
+// A dump that a full disk cuts short is not left behind; it is reported, with exit code 2.
 TEST_F(HostileTest, FullDiskGivesAnErrorAndNoCutDump) {
   const std::string disk = dir.path() + "/disk";
   FullDisk full(disk);
@@ -144,7 +144,7 @@ TEST_F(HostileTest, FullDiskGivesAnErrorAndNoCutDump) {
   dir.write("MAIN.VSC", static_script);
   const CommandRun r = sh("cd disk && " + play("-T1 ../MAIN"));
   EXPECT_EQ(2, r.exit_code) << r.out;
-  EXPECT_EQ("vdplay: cannot write VDPLAY.SCR: No space left on device (removed)\n", r.out);
+  EXPECT_EQ("vdplay: cannot write VDPLAY.SCR: No space left on device\n", r.out);
   EXPECT_FALSE(std::filesystem::exists(disk + "/VDPLAY.SCR"));
 }
 

@@ -1,5 +1,6 @@
-// A full disk for the tests of write errors: a 4 kB tmpfs mounted at a directory and filled up,
-// unmounted again at the end. Mounting needs root; skipped() says why it is not there.
+// A full disk for the tests of write errors: a 4 kB tmpfs mounted at a directory, given the files
+// named (a write's old target), and filled up; unmounted again at the end. Mounting needs root;
+// skipped() says why it is not there.
 #pragma once
 
 #include <sys/mount.h>
@@ -7,11 +8,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 
 class FullDisk {
  public:
-  explicit FullDisk(const std::string& path) : path_(path) {
+  explicit FullDisk(const std::string& path, const std::map<std::string, std::string>& files = {})
+      : path_(path) {
     if (geteuid() != 0) {
       why_ = "mounting a small file system needs root";
       return;
@@ -22,6 +25,12 @@ class FullDisk {
       return;
     }
     mounted_ = true;
+    for (const auto& [name, bytes] : files) {
+      if (std::FILE* f = std::fopen((path + "/" + name).c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+      }
+    }
     if (std::FILE* f = std::fopen((path + "/filler").c_str(), "wb")) {
       const char block[512] = {};
       while (std::fwrite(block, 1, sizeof block, f) == sizeof block && std::fflush(f) == 0) {

@@ -128,7 +128,7 @@ TEST(VdshotProgram, WritesThePictureBesideTheDumpOrWhereToldAndRefusesOtherFiles
 
   r = run_vdshot(dir, "NONE.SCR");
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ("vdshot: cannot open NONE.SCR\n", r.out);
+  EXPECT_EQ("vdshot: cannot open NONE.SCR: No such file or directory\n", r.out);
   ASSERT_EQ(0, mkfifo((dir.path() + "/PIPE.SCR").c_str(), 0600));
   r = run_vdshot(dir, "PIPE.SCR");  // refused at once, not waited on
   EXPECT_EQ("vdshot: cannot open PIPE.SCR: is not a regular file\n", r.out);

@@ -55,7 +55,7 @@ TEST(VdviewProgram, ShowsTellsAndFails) {
       r.out);
   r = run_vdview(dir, "NONE.ANS");
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ("vdview: cannot open NONE.ANS\n", r.out);
+  EXPECT_EQ("vdview: cannot open NONE.ANS: No such file or directory\n", r.out);
   r = run_vdview(dir, "");
   EXPECT_EQ(2, r.exit_code);
   r = run_vdview(dir, "--help");
