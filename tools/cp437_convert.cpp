@@ -84,8 +84,10 @@ bool utf8_to_cp437(const std::string& in, std::string& out, std::vector<ConvertR
     if (c < 0) {
       if (refusals.size() < max_refusals) {
         char text[96];
+        // A C1 control character is named, not shown: a terminal would act on it.
         std::snprintf(text, sizeof text, "%s (U+%04X) has no form in code page 437",
-                      in.substr(i, n).c_str(), static_cast<unsigned>(u));
+                      u <= 0x9F ? "a control character" : in.substr(i, n).c_str(),
+                      static_cast<unsigned>(u));
         refusals.push_back({line, column, text});
       }
     } else {

@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,6 +91,13 @@ bool read_regular_file(const std::string& path, size_t max_bytes, std::string& b
   std::FILE* file = open_regular_file(path, reason);
   if (!file) return false;
   bytes.clear();
+  // A file that says it is too large is refused unread; one that grows is cut off below.
+  struct stat info {};
+  if (fstat(fileno(file), &info) == 0 && static_cast<uint64_t>(info.st_size) > max_bytes) {
+    std::fclose(file);
+    reason = too_large(max_bytes);
+    return false;
+  }
   char buffer[65536];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {

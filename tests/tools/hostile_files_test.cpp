@@ -168,7 +168,10 @@ TEST_F(HostileFilesTest, AFailedWriteLeavesItsTargetAsItWas) {
       EXPECT_EQ(row.exit_code, r.exit_code) << r.out;
       EXPECT_THAT(r.out, HasSubstr(row.target)) << "the message names the file";
       struct stat info {};
-      ASSERT_EQ(0, lstat(target.c_str(), &info)) << "the target is gone";
+      if (lstat(target.c_str(), &info) != 0) {
+        ADD_FAILURE() << "the target is gone";
+        continue;
+      }
       if (failure == Failure::link_to_full_device) {
         EXPECT_TRUE(S_ISLNK(info.st_mode));
         EXPECT_EQ("/dev/full", fs::read_symlink(target).string());
@@ -215,7 +218,7 @@ TEST_F(HostileFilesTest, UnboundedInputsAreRefusedAndSaidSo) {
     fs::resize_file(dir.write(name, "menu \"x\"\n"), 3ull << 30);
   for (const ReadRow& row : read_rows) {
     SCOPED_TRACE(row.what);
-    const CommandRun r = sh(std::string("(ulimit -v 2000000; timeout 20 ") + row.command + ")");
+    const CommandRun r = sh(std::string("(ulimit -v 1000000; timeout 20 ") + row.command + ")");
     EXPECT_EQ(row.exit_code, r.exit_code) << r.out;
     EXPECT_EQ(row.message, r.out);
     EXPECT_FALSE(dir.exists("OUT.VSC"));
@@ -294,6 +297,17 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
+// True when s holds a control character a terminal acts on: C0 but the line end, DEL, or C1 in
+// UTF-8.
+bool has_control(const std::string& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
 struct TextRow {
   const char* what;
   const char* command;
@@ -308,6 +322,8 @@ const TextRow text_rows[] = {
      true, "T\tAB.VSC"},
     {"vsccheck text for an escape sequence in a script", VSCCHECK_PATH " SHOWS.VSC", false,
      "\xE2\x86\x90[2J"},
+    {"the converter refusing a C1 control character", VSCCHECK_PATH " --to-cp437 C1.VSC OUT.VSC",
+     false, "C1.VSC:1:7: a control character (U+009B) has no form in code page 437"},
     {"vdshot with an escape sequence in the SAUCE title", VDSHOT_PATH " TITLED.ANS -o OUT.PNG",
      false, "\"\xE2\x86\x90[2JWiped\" by \xE2\x86\x90[31mRed"},
     {"vdview with an escape sequence in the SAUCE title", VDVIEW_PATH " TITLED.ANS", false,
@@ -317,6 +333,9 @@ const TextRow text_rows[] = {
 TEST_F(HostileFilesTest, WhatToolsPrintFromFilesIsText) {
   dir.write("caf\xE9.VSC", "; nothing\n");
   dir.write("T\tAB.VSC", "; nothing\n");
+  dir.write("C1.VSC",
+            "menu \"\xC2\x9B"
+            "2J\"\n");
   dir.write("SHOWS.VSC", "show \"A\x1b[2JB\"\nmenu \"%1,1%x\"\n");
   Sauce sauce;
   sauce.title = "\x1b[2JWiped";
@@ -330,14 +349,14 @@ TEST_F(HostileFilesTest, WhatToolsPrintFromFilesIsText) {
     SCOPED_TRACE(row.what);
     const CommandRun r = sh(std::string("timeout 20 ") + row.command);
     EXPECT_TRUE(valid_utf8(r.out)) << r.out;
-    EXPECT_EQ(std::string::npos, r.out.find('\x1b')) << r.out;
+    EXPECT_FALSE(has_control(r.out)) << r.out;
     if (row.json) {
       size_t lines = 0;
       for (size_t from = 0, end; (end = r.out.find('\n', from)) != std::string::npos;
            from = end + 1, ++lines) {
         std::map<std::string, std::string> fields;
         const std::string line = r.out.substr(from, end - from);
-        ASSERT_TRUE(parse_json_line(line, fields)) << line;
+        EXPECT_TRUE(parse_json_line(line, fields)) << line;
         EXPECT_EQ(row.shown, fields["file"]);
       }
       EXPECT_GT(lines, 0u) << r.out;
