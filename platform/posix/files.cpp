@@ -161,8 +161,6 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::open(const std::string& path, std::string& reason) {
   abandon();
-  // A write past the file size limit then fails with EFBIG instead of ending the program with
-  // the temporary file left behind.
   signal(SIGXFSZ, SIG_IGN);
   struct stat entry {};
   bool exists = lstat(path.c_str(), &entry) == 0;
@@ -214,9 +212,9 @@ bool OutputFile::open(const std::string& path, std::string& reason) {
     return false;
   }
   if (exists) {
-    if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0) {
-      // Root keeps the owner where the file system lets it; the bits below still hold.
-    }
+    // Root keeps the owner where the file system lets it; the owner first, as a change of owner
+    // clears the set-id bits.
+    if (geteuid() == 0) static_cast<void>(fchown(fd, info.st_uid, info.st_gid));
     fchmod(fd, info.st_mode & 07777);
   }
   file_ = fdopen(fd, "wb");

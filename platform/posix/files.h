@@ -36,7 +36,8 @@ bool regular_file_fits(const std::string& path, size_t max_bytes, std::string& r
 //
 // The target decides the rest:
 // - missing: created with the permissions a new file gets (0666 less the umask);
-// - a regular file: replaced, keeping its permission bits (and, for root, its owner);
+// - a regular file: replaced, keeping its permission bits (and, for root, its owner); other hard
+//   links to it keep the old bytes;
 // - a link to a regular file: the link stays and the file it names is replaced;
 // - a character device or a FIFO (or a link to one: /dev/null, /proc/self/fd/1): written in
 //   place, never truncated and never removed; a FIFO without a reader is refused rather than
@@ -50,7 +51,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Makes the temporary file (or opens the target in place). False with a reason when the
-  // output cannot be started; nothing is changed then.
+  // output cannot be started; nothing is changed then. SIGXFSZ is ignored from here on, so that
+  // a write past the file size limit fails (EFBIG) instead of ending the program with the
+  // temporary file left behind.
   bool open(const std::string& path, std::string& reason);
   // Where the bytes go; nullptr before open and after commit or abandon.
   std::FILE* file() const { return file_; }
