@@ -1,4 +1,3 @@
-#include <errno.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,7 +41,8 @@ constexpr const char* help_text =
     "              any other character is itself\n"
     "  --watch     start the current script again when it or a screen file it showed changes\n"
     "  --fast      with -T: the clock jumps over every wait; the run ends in the same dump\n"
-    "  --log FILE  write each line of runtime information and each report to FILE, time-stamped\n"
+    "  --log FILE  add each line of runtime information and each report to the end of FILE,\n"
+    "              time-stamped\n"
     "  --help      show this text\n"
     "\n"
     "  Background files are read from the VSC file's directory\n"
@@ -195,18 +195,15 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     std::fputs(usage_text, stdout);
     return 1;
   }
-  if (options.log_path != nullptr) {
-    p.log = std::fopen(options.log_path, "w");
-    if (p.log == nullptr) {
-      std::fprintf(stderr, "vdplay: cannot write the log %s: %s\n", options.log_path,
-                   std::strerror(errno));
-      return 1;
-    }
-  }
 
   const std::string full_dir = script_directory(list[1]);
   p.script_dir = full_dir.substr(0, player_script_dir_capacity);
   const bool dir_cut = full_dir.size() > player_script_dir_capacity && !std::getenv("VDPLAY_ANSI");
+  std::string log_refused;
+  if (options.log_path != nullptr && !open_player_log(p, options.log_path, list, log_refused)) {
+    std::fprintf(stderr, "vdplay: %s\n", log_refused.c_str());
+    return 1;
+  }
   if (attach_console) {
     console_open(p.console, STDIN_FILENO, STDOUT_FILENO);
     p.console_open = true;
@@ -253,11 +250,13 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     p.console_open = false;
   }
   if (p.watch) watcher_close(p.watcher);
-  if (p.log != nullptr) {
-    std::fclose(p.log);
-    p.log = nullptr;
+  // A log the disk had no room for stopped at its last whole line; said below the screen.
+  const bool logged = run_log_close(p.log);
+  if (!logged) {
+    std::fprintf(stderr, "vdplay: cannot write the log %s: %s (it ends before the run did)\n",
+                 p.log.path.c_str(), p.log.failure.c_str());
   }
   // Said again below the screen, where it stays readable.
   if (dir_cut) std::fprintf(stderr, "vdplay: %s\n", script_dir_cut_text);
-  return written ? 0 : vdplay_exit_dump;
+  return written && logged ? 0 : vdplay_exit_dump;
 }

@@ -19,6 +19,7 @@
 #include "platform/pc/screen.h"
 #include "platform/pc/ticks.h"
 #include "player/file_watcher.h"
+#include "player/run_log.h"
 
 struct Engine;
 
@@ -45,7 +46,7 @@ struct Player {
   int32_t fast_idle_polls = 0;  // empty key polls since the clock last jumped
   timespec start_wall{};        // the wall clock at the start, for the time of day under --fast
 
-  std::FILE* log = nullptr;  // --log: every runtime information line, time-stamped
+  RunLog log;  // --log: every runtime information line, time-stamped
 
   // --watch: the run starts again from the current script when a file it uses changes.
   bool watch = false;
@@ -148,7 +149,7 @@ void player_read_keys(Player& p);
 // True when no key will ever come again: the input has ended and the queue is empty.
 bool player_input_exhausted(Player& p);
 
-// The exit code of a run whose screen dump could not be written completely.
+// The exit code of a run whose screen dump or log could not be written completely.
 constexpr int vdplay_exit_dump = 2;
 
 // The directory vdplay takes screen files from when path is the first script it is handed: up

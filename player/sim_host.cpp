@@ -65,7 +65,7 @@ void copy_value(const char* value, char* out, int max_length) {
 // One line of the --log file: local date and time to the millisecond, the ticks since the start,
 // and the text without the blanks that frame it on the status line, in UTF-8.
 void player_log_line(Player& p, const std::string& text) {
-  if (p.log == nullptr) return;
+  if (p.log.fd < 0) return;
   const timespec now = player_wall_time(p);
   std::tm local{};
   localtime_r(&now.tv_sec, &local);
@@ -77,9 +77,9 @@ void player_log_line(Player& p, const std::string& text) {
   if (first != std::string::npos) {
     for (size_t i = first; i <= last; ++i) line += cp437_glyph_utf8(static_cast<uint8_t>(text[i]));
   }
-  std::fprintf(p.log, "%s.%03ld +%u %s\n", stamp, now.tv_nsec / 1000000,
-               static_cast<unsigned>(player_ticks(p) - p.start_ticks), line.c_str());
-  std::fflush(p.log);
+  run_log_write(p.log,
+                format_text("%s.%03ld +%u %s\n", stamp, now.tv_nsec / 1000000,
+                            static_cast<unsigned>(player_ticks(p) - p.start_ticks), line.c_str()));
 }
 
 namespace {

@@ -78,6 +78,66 @@ TEST(LongOptionsTest, HelpListsEverySwitchAndRefusalsSayWhy) {
   }
 }
 
+// A log that names a file the run reads or writes, in any spelling, is refused before anything
+// is written; every file stays as it was. A log elsewhere is added to, never emptied.
+TEST(LongOptionsTest, LogNamingAFileOfTheRunIsRefusedAndALogIsAddedTo) {
+  struct Case {
+    const char* log;
+    const char* args;
+    const char* refusal;  // nullptr: accepted
+  } cases[] = {
+      {"MAIN.VSC", "MAIN", "is a script the run reads (MAIN.VSC)"},
+      {"./main.vsc", "MAIN", "is a script the run reads (MAIN.VSC)"},
+      {"hard.log", "MAIN", "is a script the run reads (MAIN.VSC)"},       // a hard link
+      {"soft.log", "MAIN", "is a script the run reads (MAIN.VSC)"},       // a symbolic link
+      {"here/MAIN.VSC", "MAIN", "is a script the run reads (MAIN.VSC)"},  // a linked directory
+      {"NEXT.VSC", "MAIN NEXT", "is a script the run reads (NEXT.VSC)"},  // not there yet
+      {"dangling.log", "MAIN NEXT", "is a script the run reads (NEXT.VSC)"},
+      {"art/OLD.ANS", "art/MAIN", "is a screen file's name in the directory screen"},
+      {"new.avt", "MAIN", "is a screen file's name in the directory screen"},
+      {"VNDLSTAT.1", "MAIN", "is the state file the run keeps (VNDLSTAT.1)"},
+      {"vndltmp.1", "MAIN", "is the state file the run keeps (VNDLTMP.1)"},
+      {"VDPLAY.SCR", "MAIN", "is the screen dump the run writes (VDPLAY.SCR)"},
+      {"run.log", "MAIN", nullptr},
+      {"art/MAIN.LOG", "art/MAIN", nullptr},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string script = "static\nlog\nmenu \"%1,1%Alpha\"\n";
+    std::filesystem::create_directory(dir.path() + "/art");
+    for (const char* name : {"MAIN.VSC", "art/MAIN.VSC"}) dir.write(name, script);
+    for (const char* name : {"art/OLD.ANS", "VNDLSTAT.1", "VNDLTMP.1", "VDPLAY.SCR", "run.log"})
+      dir.write(name, std::string("old ") + name + "\n");
+    std::filesystem::create_hard_link(dir.path() + "/MAIN.VSC", dir.path() + "/hard.log");
+    std::filesystem::create_symlink("MAIN.VSC", dir.path() + "/soft.log");
+    std::filesystem::create_directory_symlink(".", dir.path() + "/here");
+    std::filesystem::create_symlink("NEXT.VSC", dir.path() + "/dangling.log");
+
+    const CommandRun r =
+        run_command("cd '" + dir.path() + "' && '" + vdplay + "' -T1 --fast --log " + c.log + " " +
+                    c.args + " </dev/null 2>&1");
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(1, r.exit_code) << c.log;
+      EXPECT_EQ(0u, r.out.find(std::string("vdplay: --log ") + c.log + " " + c.refusal))
+          << c.log << ": " << r.out;
+      EXPECT_EQ(script, dir.read("MAIN.VSC")) << c.log;
+      EXPECT_FALSE(dir.exists("NEXT.VSC")) << c.log;
+      EXPECT_FALSE(dir.exists("new.avt")) << c.log;
+      for (const char* name : {"art/OLD.ANS", "VNDLSTAT.1", "VNDLTMP.1", "VDPLAY.SCR"})
+        EXPECT_EQ(std::string("old ") + name + "\n", dir.read(name)) << c.log;
+      continue;
+    }
+    EXPECT_EQ(0, r.exit_code) << c.log << ": " << r.out;
+    const CommandRun again =
+        run_command("cd '" + dir.path() + "' && '" + vdplay + "' -T1 --fast --log " + c.log + " " +
+                    c.args + " </dev/null 2>&1");
+    EXPECT_EQ(0, again.exit_code) << c.log << ": " << again.out;
+    const std::string log = dir.read(c.log);
+    EXPECT_EQ(2, count_lines(log, "Vandrel: running ")) << c.log << ": " << log;
+    if (std::string(c.log) == "run.log") EXPECT_EQ(0u, log.find("old run.log\n")) << log;
+  }
+}
+
 // The same scripts and keys, played in real time and with the jumping clock: the same dump, state
 // file, output and exit status. The real-time runs go side by side to keep the test short.
 TEST(LongOptionsTest, FastRunsEndExactlyAsRealTimeRuns) {

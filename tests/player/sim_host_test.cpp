@@ -246,8 +246,8 @@ TEST_F(PlayerHostTest, FastClockJumpsOneTickPerWaitAndTheTimeOfDayFollows) {
 
 TEST_F(PlayerHostTest, LogFileGetsEveryRuntimeLineWithOrWithoutTheStatusLine) {
   TempDir dir;
-  p.log = std::fopen((dir.path() + "/run.log").c_str(), "w");
-  ASSERT_NE(nullptr, p.log);
+  std::string reason;
+  ASSERT_TRUE(run_log_open(p.log, dir.path() + "/run.log", reason)) << reason;
   host.host_log("Vandrel: running MAIN.VSC");
   host.host_userdoes(
       "Reading \x82"
@@ -256,8 +256,7 @@ TEST_F(PlayerHostTest, LogFileGetsEveryRuntimeLineWithOrWithoutTheStatusLine) {
   stopped_clock_value = 7;
   host.host_pass_key('R');
   EXPECT_EQ(" Key 'R' would go to ProBoard - press a key", status());  // nothing else without -L
-  std::fclose(p.log);
-  p.log = nullptr;
+  EXPECT_TRUE(run_log_close(p.log));
   const std::regex line("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\+(\\d+) (.*)");
   std::vector<std::string> texts, ticks;
   std::istringstream in(dir.read("run.log"));

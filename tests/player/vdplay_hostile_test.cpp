@@ -148,6 +148,29 @@ TEST_F(HostileTest, FullDiskGivesAnErrorAndNoCutDump) {
   EXPECT_FALSE(std::filesystem::exists(disk + "/VDPLAY.SCR"));
 }
 
+// A log the disk has no room for: the old log stays whole (a cut line is taken back), the run
+// goes on to its dump, then says so, with exit code 2.
+TEST_F(HostileTest, FullDiskKeepsTheOldLogWholeAndGivesAnError) {
+  const std::string disk = dir.path() + "/disk";
+  FullDisk full(disk);
+  if (!full.skipped().empty()) GTEST_SKIP() << full.skipped();
+  // The old log fills all but a few bytes of the disk's one page.
+  std::filesystem::remove(disk + "/filler");
+  std::string old;
+  while (old.size() < 4060) old += "2026-01-01 00:00:00.000 +0 an earlier run\n";
+  dir.write("disk/run.log", old);
+  dir.write("disk/filler", std::string(4096, 'x'));
+  dir.write("MAIN.VSC", std::string("log\n") + static_script);
+  const CommandRun r = sh(play("-T1 --fast --log disk/run.log MAIN"));
+  EXPECT_EQ(2, r.exit_code) << r.out;
+  EXPECT_EQ(
+      "vdplay: cannot write the log disk/run.log: No space left on device (it ends before the "
+      "run did)\n",
+      r.out);
+  EXPECT_EQ(old, dir.read("disk/run.log"));
+  EXPECT_EQ(4002u, dir.read("VDPLAY.SCR").size());
+}
+
 // A script that never gives its time slice back still has its menu shown on the terminal.
 TEST_F(HostileTest, TimesliceZeroDrawsTheMenu) {
   dir.write("MAIN.VSC", "timeslice 0\nmenu \"%10,5%Alpha\"\nmenu \"%10,6%Beta\"\n");

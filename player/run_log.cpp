@@ -1,0 +1,165 @@
+#include "player/run_log.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "engine/script/dos_path.h"
+#include "engine/script/engine.h"
+#include "engine/script/script.h"
+#include "engine/startup/startup.h"
+#include "player/player.h"
+
+namespace {
+
+// How many symbolic links in a row are followed before the path is taken as it stands.
+constexpr int link_depth = 40;
+
+std::string directory_of(const std::string& path) {
+  const size_t cut = path.rfind('/');
+  return cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+}
+
+std::string name_of(const std::string& path) {
+  const size_t cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// path with the symbolic links at its end followed, also a last one that points to nothing.
+std::string followed(std::string path) {
+  for (int i = 0; i < link_depth; ++i) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[4096];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const std::string to(target, static_cast<size_t>(n));
+    path = to[0] == '/' ? to : directory_of(path) + "/" + to;
+  }
+  return path;
+}
+
+bool same_inode(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool screen_file_name(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string extension = name.substr(dot);
+  for (const char* e : {".ANS", ".AVT", ".ASC"})
+    if (names_equal(extension.c_str(), e)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool run_log_open(RunLog& log, const std::string& path, std::string& reason) {
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    reason = "is a directory";
+    close(fd);
+    return false;
+  }
+  // A FIFO with a reader or a terminal is written as a file is: each line waits for room.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  log.fd = fd;
+  log.path = path;
+  log.failure.clear();
+  return true;
+}
+
+void run_log_write(RunLog& log, const std::string& line) {
+  if (log.fd < 0) return;
+  ssize_t n;
+  do {
+    n = write(log.fd, line.data(), line.size());
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(line.size())) return;
+  log.failure = n < 0 ? std::strerror(errno) : std::strerror(ENOSPC);
+  // The cut line is taken back, so that the log ends in the last whole line.
+  struct stat st {};
+  if (n > 0 && fstat(log.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= n) {
+    if (ftruncate(log.fd, st.st_size - n) != 0) {
+      // Nothing more to do: the message at the end says that the log stopped.
+    }
+  }
+  close(log.fd);
+  log.fd = -1;
+}
+
+bool run_log_close(RunLog& log) {
+  if (log.fd >= 0 && close(log.fd) != 0 && log.failure.empty()) log.failure = std::strerror(errno);
+  log.fd = -1;
+  return log.failure.empty();
+}
+
+const RunFile* run_log_clash(const std::string& path, const std::vector<RunFile>& files) {
+  const std::string log = followed(path);
+  const std::string log_dir = directory_of(log);
+  const std::string log_name = name_of(log);
+  for (const RunFile& f : files) {
+    if (f.screen_files) {
+      if (same_inode(log_dir, f.path) && screen_file_name(log_name)) return &f;
+      continue;
+    }
+    if (same_inode(log, f.path)) return &f;
+    if (names_equal(log_name.c_str(), name_of(f.path).c_str()) &&
+        same_inode(log_dir, directory_of(f.path))) {
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<RunFile> player_run_files(Player& p, const std::vector<const char*>& arguments) {
+  PlayerHost host(p);
+  Engine e(host);
+  std::vector<RunFile> files;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string arg = arguments[i];
+    if (arg.size() >= 2 && arg[0] == '-') continue;  // a switch the engine takes
+    std::string path;
+    locate_script(e, arg, path);
+    files.push_back({resolve_dos_path(path), "a script the run reads"});
+  }
+  // The directory show takes screen files from, found as find_screen_file finds a file in it.
+  std::string art = screen_file_directory(p);
+  if (std::getenv("VDPLAY_ANSI") && !art.empty() && art.back() != '\\') art += '\\';
+  files.push_back({directory_of(resolve_dos_path(art + "SCREEN.ANS")),
+                   "a screen file's name in the directory screen files are shown from", true});
+  for (const char* state : {"VNDLSTAT.", "VNDLTMP.", "VNDLLOCK."}) {
+    files.push_back({resolve_dos_path(std::string(host.host_system_dir()) + state +
+                                      std::to_string(host.host_node_number())),
+                     "the state file the run keeps"});
+  }
+  if (p.tick_limit != 0) files.push_back({"VDPLAY.SCR", "the screen dump the run writes"});
+  return files;
+}
+
+bool open_player_log(Player& p, const char* path, const std::vector<const char*>& arguments,
+                     std::string& message) {
+  const std::vector<RunFile> files = player_run_files(p, arguments);
+  if (const RunFile* f = run_log_clash(path, files)) {
+    message = std::string("--log ") + path + " is " + f->role +
+              (f->screen_files ? "" : " (" + f->path + ")") +
+              "; the log must be a file the run does not use";
+    return false;
+  }
+  std::string reason;
+  if (run_log_open(p.log, path, reason)) return true;
+  message = std::string("cannot write the log ") + path + ": " + reason;
+  return false;
+}
