@@ -17,6 +17,11 @@ void split_path(const std::string& path, std::string& directory, std::string& na
   name = cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// The path of name in directory, as split_path splits it.
+std::string join_path(const std::string& directory, const std::string& name) {
+  return directory == "." ? name : directory == "/" ? "/" + name : directory + "/" + name;
+}
+
 FileStamp stamp_of(const std::string& path) {
   FileStamp s;
   struct stat st {};
@@ -33,9 +38,57 @@ void note_event(FileWatcher& w, bool complete, int64_t now_ms) {
   w.due_ms = now_ms + (complete ? watch_settle_ms : watch_quiet_ms);
 }
 
+// From now on the files of directory are compared at each poll, from how they are now.
+void poll_directory(FileWatcher& w, const std::string& directory) {
+  w.unwatched.insert(directory);
+  for (const std::string& name : w.names[directory]) {
+    const std::string path = join_path(directory, name);
+    if (w.stamps.count(path) == 0) w.stamps[path] = stamp_of(path);
+  }
+}
+
 #if defined(__linux__)
-constexpr uint32_t watched_events =
-    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB;
+constexpr uint32_t watched_events = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE |
+                                    IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF |
+                                    IN_MOVE_SELF;
+
+// Asks inotify to watch the directory now at that path; false when it cannot (missing, not a
+// directory, or the system's limit of watches reached).
+bool watch_directory(FileWatcher& w, const std::string& directory) {
+  const int wd = inotify_add_watch(w.fd, directory.c_str(), watched_events | IN_ONLYDIR);
+  if (wd < 0) return false;
+  w.directories[wd].insert(directory);
+  return true;
+}
+
+// The directory of watch wd was moved away or removed: a change. The directory that has its name
+// now is watched; when there is none yet, the files are compared at each poll until there is.
+void lose_watch(FileWatcher& w, int wd, bool moved, int64_t now_ms) {
+  const auto watch = w.directories.find(wd);
+  if (watch == w.directories.end()) return;
+  const std::set<std::string> lost = watch->second;
+  w.directories.erase(watch);
+  // A moved directory is still watched where it went; what happens there is no longer ours.
+  if (moved) inotify_rm_watch(w.fd, wd);
+  note_event(w, false, now_ms);
+  for (const std::string& directory : lost) {
+    if (!watch_directory(w, directory)) poll_directory(w, directory);
+  }
+}
+
+// The directories that are compared at each poll and can be watched again are watched again; as
+// files may have changed before the watch began, that is a change.
+void watch_again(FileWatcher& w, int64_t now_ms) {
+  for (auto directory = w.unwatched.begin(); directory != w.unwatched.end();) {
+    if (!watch_directory(w, *directory)) {
+      ++directory;
+      continue;
+    }
+    for (const std::string& name : w.names[*directory]) w.stamps.erase(join_path(*directory, name));
+    note_event(w, false, now_ms);
+    directory = w.unwatched.erase(directory);
+  }
+}
 
 void read_events(FileWatcher& w, int64_t now_ms) {
   alignas(inotify_event) char buffer[8192];
@@ -52,11 +105,17 @@ void read_events(FileWatcher& w, int64_t now_ms) {
         note_event(w, false, now_ms);  // events were lost: one of them may have been ours
         continue;
       }
-      const auto directory = w.directories.find(event->wd);
-      if (directory == w.directories.end() || event->len == 0) continue;
-      const std::set<std::string>& names = w.names[directory->second];
-      if (names.count(event->name) == 0) continue;
-      note_event(w, (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0, now_ms);
+      const auto watch = w.directories.find(event->wd);
+      if (watch == w.directories.end()) continue;
+      if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+        lose_watch(w, event->wd, (event->mask & IN_MOVE_SELF) != 0, now_ms);
+        continue;
+      }
+      if (event->len == 0) continue;
+      for (const std::string& directory : watch->second) {
+        if (w.names[directory].count(event->name) == 0) continue;
+        note_event(w, (event->mask & (IN_CLOSE_WRITE | IN_MOVED_TO)) != 0, now_ms);
+      }
     }
   }
 }
@@ -84,18 +143,14 @@ void watcher_add(FileWatcher& w, const std::string& path) {
   split_path(path, directory, name);
   if (name.empty()) return;
   if (w.names[directory].insert(name).second == false) return;
+  if (w.unwatched.count(directory) == 0) {
 #if defined(__linux__)
-  if (w.fd >= 0) {
-    const int wd = inotify_add_watch(w.fd, directory.c_str(), watched_events);
-    if (wd >= 0) {
-      w.directories[wd] = directory;
-      return;
-    }
-    // A directory that cannot be watched (missing, or the system's watch limit reached):
-    // that file is compared at every poll instead.
-  }
+    // Watched already, or watched now (inotify gives the same watch for the same directory).
+    if (w.fd >= 0 && watch_directory(w, directory)) return;
 #endif
-  w.stamps[path] = stamp_of(path);
+  }
+  // Without inotify, or a directory it cannot watch: the file is compared at every poll.
+  poll_directory(w, directory);
 }
 
 bool watcher_changed(FileWatcher& w, int64_t now_ms) {
@@ -110,6 +165,9 @@ bool watcher_changed(FileWatcher& w, int64_t now_ms) {
       stamp = now;
       note_event(w, false, now_ms);
     }
+#if defined(__linux__)
+    if (w.fd >= 0) watch_again(w, now_ms);
+#endif
   }
   if (w.due_ms == 0 || now_ms < w.due_ms) return false;
   w.due_ms = 0;

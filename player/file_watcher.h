@@ -2,7 +2,9 @@
 // directories of the watched files with inotify, so a change is seen at once; where that is not
 // available it compares each file's modification time, size and inode at every poll. A burst of
 // writes (an editor's truncate and write, or its write to a temporary name and rename) is
-// reported once, after the burst has settled.
+// reported once, after the burst has settled. A watched directory that is moved away or removed
+// is a change too; its files are then compared at every poll, and the directory that takes its
+// name is watched as soon as it is there.
 #pragma once
 
 #include <sys/types.h>
@@ -22,10 +24,12 @@ struct FileStamp {
 };
 
 struct FileWatcher {
-  int fd = -1;                                         // inotify descriptor; -1 when polling
-  std::map<int, std::string> directories;              // inotify watch -> directory
+  int fd = -1;  // inotify descriptor; -1 when polling
+  // inotify watch -> the directories it watches (one directory may be named in several ways)
+  std::map<int, std::set<std::string>> directories;
   std::map<std::string, std::set<std::string>> names;  // directory -> file names in it
-  std::map<std::string, FileStamp> stamps;             // path -> stamp, when polling
+  std::set<std::string> unwatched;  // directories inotify does not watch (yet): tried at each poll
+  std::map<std::string, FileStamp> stamps;  // path -> stamp, for the files compared at each poll
   int64_t due_ms = 0;        // when a seen change is reported; 0 when none is pending
   int64_t next_poll_ms = 0;  // when polling: the next look at the files
 };

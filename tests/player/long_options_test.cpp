@@ -293,3 +293,43 @@ TEST_F(WatchTest, AScriptThatNoLongerLoadsWaitsForTheNextChange) {
   EXPECT_EQ(0x70, dump_attribute(dump, 1, 3));  // Gamma, as before the broken version
   EXPECT_EQ(3, count_lines(dir.read("run.log"), "running MAIN.VSC")) << dir.read("run.log");
 }
+
+// The script's directory replaced under a --watch run: the new directory's script runs, and its
+// next edit reloads it. The run ends when its input does, once the test has seen what it waits for.
+TEST(WatchRunTest, AReplacedDirectoryIsFollowed) {
+  TempDir dir;
+  const auto version = [&](const std::string& where, const std::string& text) {
+    std::filesystem::create_directories(dir.path() + "/" + where);
+    const std::string path = dir.path() + "/" + where + "/MAIN.VSC";
+    std::ofstream(path + ".new", std::ios::binary)
+        << "userdoes \"" << text << "\"\nmenu \"%1,1%Alpha\"\nmenu \"%1,2%Beta\"\n";
+    std::filesystem::rename(path + ".new", path);
+  };
+  // Waits (at most 20 s) until the log has the line of version text.
+  const auto logged = [&](const std::string& text) {
+    for (int i = 0; i < 2000; ++i) {
+      if (count_lines(dir.read("run.log"), "userdoes: " + text + "\n") == 1) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  version("menus", "version one");
+  std::FILE* input = popen(("cd '" + dir.path() + "' && timeout 60 '" + vdplay +
+                            "' --watch --log run.log menus/MAIN >out.txt 2>&1")
+                               .c_str(),
+                           "w");
+  ASSERT_NE(nullptr, input);
+  EXPECT_TRUE(logged("version one"));
+  version("next", "version two");
+  std::filesystem::rename(dir.path() + "/menus", dir.path() + "/old");
+  std::filesystem::rename(dir.path() + "/next", dir.path() + "/menus");
+  EXPECT_TRUE(logged("version two"));
+  version("old", "the old directory's");  // not watched any more
+  version("menus", "version three");
+  EXPECT_TRUE(logged("version three"));
+  const int status = pclose(input);  // the input ends: so does the run
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << dir.read("out.txt");
+  const std::string log = dir.read("run.log");
+  EXPECT_EQ(3, count_lines(log, "userdoes: ")) << log;
+  EXPECT_EQ(0, count_lines(log, "ERROR")) << log;
+}

@@ -322,3 +322,76 @@ TEST(FileWatcherTest, OneChangePerSettledBurstWithInotifyAndByPolling) {
     watcher_close(w);
   }
 }
+
+// The directory of a watched file is moved away or removed and made again: that is a change, and
+// edits in the new directory are seen as in the old one; edits in the old one, wherever it went,
+// are no longer a change.
+TEST(FileWatcherTest, AReplacedDirectoryIsWatchedAgain) {
+  namespace fs = std::filesystem;
+  struct Step {
+    const char* what;
+    std::function<void(const std::string& root)> act;
+    int changes;
+  };
+  const auto make = [](const std::string& dir, const char* text) {
+    fs::create_directory(dir);
+    std::ofstream(dir + "/MAIN.VSC", std::ios::binary) << text;
+  };
+  const auto edit = [](const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "edited";
+  };
+  const Step moved_away = {"moved away", [](auto& r) { fs::rename(r + "/menus", r + "/old"); }, 1};
+  const Step edit_new = {"edit in the new one", [&](auto& r) { edit(r + "/menus/MAIN.VSC"); }, 1};
+  const Step edit_old = {"edit in the old one", [&](auto& r) { edit(r + "/old/MAIN.VSC"); }, 0};
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"moved away, later made again",
+       {moved_away,
+        {"made again", [&](auto& r) { make(r + "/menus", "two"); }, 1},
+        edit_new,
+        edit_old}},
+      {"moved away and another renamed in",
+       {{"replaced",
+         [&](auto& r) {
+           make(r + "/next", "two");
+           fs::rename(r + "/menus", r + "/old");
+           fs::rename(r + "/next", r + "/menus");
+         },
+         1},
+        edit_new,
+        edit_old}},
+      {"removed and made again",
+       {{"replaced",
+         [&](auto& r) {
+           fs::remove_all(r + "/menus");
+           make(r + "/menus", "two");
+         },
+         1},
+        edit_new,
+        edit_new}},
+  };
+  for (bool use_inotify : {true, false}) {
+    for (const auto& c : cases) {
+      TempDir root;
+      make(root.path() + "/menus", "one");
+      FileWatcher w;
+      watcher_open(w, use_inotify);
+      watcher_add(w, root.path() + "/menus/MAIN.VSC");
+      int64_t now = watcher_now_ms();
+      EXPECT_FALSE(watcher_changed(w, now));
+      for (const Step& step : c.steps) {
+        step.act(root.path());
+        int changes = 0;
+        for (int i = 0; i < 40; ++i) {
+          now += 10;
+          changes += watcher_changed(w, now);
+        }
+        EXPECT_EQ(step.changes, changes)
+            << c.name << ", " << step.what << ", inotify " << use_inotify;
+      }
+      watcher_close(w);
+    }
+  }
+}
