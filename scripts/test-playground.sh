@@ -5,6 +5,10 @@
 #   scripts/test-playground.sh            CHROMIUM=PATH picks another chromium binary
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The server's own test needs nothing but node.
+if command -v node >/dev/null; then
+  node --test playground/test/serve.test.mjs
+fi
 chromium="${CHROMIUM:-/usr/bin/chromium}"
 missing=()
 command -v emcmake >/dev/null || missing+=("emscripten")

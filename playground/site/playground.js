@@ -28,6 +28,7 @@
   let vd = null;  // the engine module
   const state = {
     files: new Map(),       // screen files: upper-case name -> { name, bytes }
+    refused: [],            // files not taken: { name, why }, shown in the list of files
     crlf: true,             // the script's lines end in CR LF
     running: null,          // promise of the run in progress
     requested: null,        // the run to start next: { fresh, unattended }
@@ -110,8 +111,19 @@
   }
 
   function scriptName() {
-    const name = $("script-name").value.trim().replace(/[\\/:]/g, "");
-    return name || "MAIN.VSC";
+    const name = $("script-name").value.trim().replace(/[\\/:\u0000-\u001f]/g, "");
+    return name && name !== "." && name !== ".." ? name : "MAIN.VSC";
+  }
+
+  // Why name cannot be a file beside the script, or "" when it can: a file is written into the
+  // engine's directory under its name, so the name must be one entry of that directory.
+  function fileNameProblem(name) {
+    if (typeof name !== "string" || name === "") return "no name";
+    if (/[\/\\]/.test(name)) return "a file name may not hold / or \\";
+    if (name === "." || name === "..") return "a file name may not be . or ..";
+    if (/[\u0000-\u001f\u007f]/.test(name)) return "a file name may not hold control characters";
+    if (name.length > 255) return "a file name may not be longer than 255 characters";
+    return "";
   }
 
   // ---- files in the engine's file system -----------------------------------------------------
@@ -249,7 +261,7 @@
       const r = state.requested;
       state.requested = null;
       prepareFiles(r.fresh);
-      note(r.unattended ? "Unattended run..." : "");
+      note(r.unattended ? "Unattended run..." : refusedNote());
       ++state.runs;
       state.running = vd.ccall("pg_run", "number", ["string"], [arguments_(r.unattended)],
                                { async: true });
@@ -276,6 +288,13 @@
   }
 
   function note(text) { $("note").textContent = text; }
+
+  // What the note under the screen says while files are refused.
+  function refusedNote() {
+    if (!state.refused.length) return "";
+    return "Not taken: " + state.refused.map((r) => JSON.stringify(r.name).slice(0, 80)).join(", ") +
+           " (see Screen files).";
+  }
 
   // ---- the screen ----------------------------------------------------------------------------
 
@@ -529,15 +548,39 @@
     const json = new TextDecoder().decode(await pipe(packed, new DecompressionStream("deflate-raw")));
     const payload = JSON.parse(json);
     state.files.clear();
-    for (const [name, data] of Object.entries(payload.files || {})) addFile(name, fromBase64(data));
-    setScript(String(payload.name || "MAIN.VSC"), fromBase64(payload.script || ""), gutter);
+    state.refused = [];
+    const files = payload.files && typeof payload.files === "object" ? payload.files : {};
+    // A file the page cannot take is named in the list as refused; the rest of the link works.
+    for (const [name, data] of Object.entries(files)) {
+      let bytes = null;
+      try {
+        bytes = fromBase64(String(data));
+      } catch (e) {
+        refuseFile(name, "its contents are not base64");
+        continue;
+      }
+      addFile(name, bytes);
+    }
+    setScript(String(payload.name || "MAIN.VSC"), fromBase64(String(payload.script || "")), gutter);
     return true;
   }
 
   // ---- files ---------------------------------------------------------------------------------
 
+  // Takes a screen file; one whose name cannot be a file beside the script is refused instead.
   function addFile(name, bytes) {
+    const why = fileNameProblem(name);
+    if (why) {
+      refuseFile(name, why);
+      return false;
+    }
     state.files.set(name.toUpperCase(), { name, bytes });
+    showFiles();
+    return true;
+  }
+
+  function refuseFile(name, why) {
+    state.refused.push({ name: String(name), why });
     showFiles();
   }
 
@@ -558,6 +601,20 @@
       li.appendChild(remove);
       list.appendChild(li);
     }
+    state.refused.forEach((r, i) => {
+      const li = document.createElement("li");
+      li.className = "refused";
+      li.textContent = JSON.stringify(r.name).slice(0, 80) + " refused: " + r.why;
+      const dismiss = document.createElement("button");
+      dismiss.type = "button";
+      dismiss.textContent = "dismiss";
+      dismiss.addEventListener("click", () => {
+        state.refused.splice(i, 1);
+        showFiles();
+      });
+      li.appendChild(dismiss);
+      list.appendChild(li);
+    });
   }
 
   async function takeFiles(fileList) {

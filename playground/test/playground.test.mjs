@@ -9,6 +9,7 @@ import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { after, before, test } from "node:test";
 import { fileURLToPath } from "node:url";
+import { deflateRawSync } from "node:zlib";
 
 import { openBrowser, openPlayground, screenDump } from "./browser.mjs";
 
@@ -263,6 +264,40 @@ test("the script round-trips as code page 437 bytes and through a share link", a
     await page.$eval("#source", (e) => { e.value = "A\u00e9\u20ac\u{1F600}\ud800B"; });
     assert.deepEqual(await page.evaluate(() => Array.from(window.vdPlayground.encode())),
                      [0x41, 0x82, 0x3f, 0x3f, 0x3f, 0x42]);
+  } finally {
+    await page.close();
+  }
+});
+
+test("shared files whose names are no file names are refused and the rest of the link works", async () => {
+  // A link as the page makes them, with the example and files no page would have shared.
+  const base64 = (bytes) => Buffer.from(bytes).toString("base64");
+  const art = readFileSync(join(examples, "MAIN.ANS"));
+  const payload = {
+    name: "MAIN.VSC",
+    script: base64(readFileSync(join(examples, "MAIN.VSC"))),
+    files: { "MAIN.ANS": base64(art), "../UP.ANS": base64(art), "art/MAIN.ANS": base64(art),
+             "..": base64(art), "NEWS\\X.ANS": base64(art), "BAD.ANS": "***" },
+  };
+  const code = deflateRawSync(Buffer.from(JSON.stringify(payload))).toString("base64")
+      .replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+  const page = await openPlayground(session, "#v1=" + code);
+  try {
+    await waitForRow(page, 21, "Read new mail");
+    const listed = await page.$$eval("#file-list li", (items) => items.map((li) => li.textContent));
+    assert.equal(listed.length, 6, listed.join("\n"));
+    assert.match(listed[0], /^MAIN\.ANS \(2399 bytes\)/);
+    for (const name of ["../UP.ANS", "art/MAIN.ANS", "..", "NEWS\\X.ANS", "BAD.ANS"])
+      assert.ok(listed.some((l) => l.startsWith(JSON.stringify(name) + " refused: ")), `${name}: ${listed}`);
+    assert.match(await page.$eval("#note", (e) => e.textContent), /Not taken: "\.\.\/UP\.ANS"/);
+    // Runs go on: an edit reloads the menu, with the shared screen file under it.
+    await page.$eval("#source", (e) => {
+      e.value = e.value.replace("Read new mail", "Read the new mail");
+      e.dispatchEvent(new Event("input"));
+    });
+    await waitForRow(page, 21, "Read the new mail");
+    assert.deepEqual((await screenDump(page)).subarray(320, 480), vdplayDump(["-T1", "MAIN"]).subarray(320, 480));
+    assert.deepEqual(page.problems, []);
   } finally {
     await page.close();
   }
