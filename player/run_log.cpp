@@ -64,7 +64,7 @@ bool run_log_open(RunLog& log, const std::string& path, std::string& reason) {
   const int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason = std::strerror(errno);
+    reason = errno == ENXIO ? "a FIFO that nothing reads" : std::strerror(errno);
     return false;
   }
   struct stat st {};

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -86,18 +88,21 @@ TEST(LongOptionsTest, LogNamingAFileOfTheRunIsRefusedAndALogIsAddedTo) {
     const char* args;
     const char* refusal;  // nullptr: accepted
   } cases[] = {
-      {"MAIN.VSC", "MAIN", "is a script the run reads (MAIN.VSC)"},
-      {"./main.vsc", "MAIN", "is a script the run reads (MAIN.VSC)"},
-      {"hard.log", "MAIN", "is a script the run reads (MAIN.VSC)"},       // a hard link
-      {"soft.log", "MAIN", "is a script the run reads (MAIN.VSC)"},       // a symbolic link
-      {"here/MAIN.VSC", "MAIN", "is a script the run reads (MAIN.VSC)"},  // a linked directory
-      {"NEXT.VSC", "MAIN NEXT", "is a script the run reads (NEXT.VSC)"},  // not there yet
-      {"dangling.log", "MAIN NEXT", "is a script the run reads (NEXT.VSC)"},
-      {"art/OLD.ANS", "art/MAIN", "is a screen file's name in the directory screen"},
-      {"new.avt", "MAIN", "is a screen file's name in the directory screen"},
-      {"VNDLSTAT.1", "MAIN", "is the state file the run keeps (VNDLSTAT.1)"},
-      {"vndltmp.1", "MAIN", "is the state file the run keeps (VNDLTMP.1)"},
-      {"VDPLAY.SCR", "MAIN", "is the screen dump the run writes (VDPLAY.SCR)"},
+      {"MAIN.VSC", "MAIN", "--log MAIN.VSC is a script the run reads (MAIN.VSC)"},
+      {"./main.vsc", "MAIN", "--log ./main.vsc is a script the run reads (MAIN.VSC)"},
+      // A hard link, a symbolic link, a linked directory, a script that is not there yet.
+      {"hard.log", "MAIN", "--log hard.log is a script the run reads (MAIN.VSC)"},
+      {"soft.log", "MAIN", "--log soft.log is a script the run reads (MAIN.VSC)"},
+      {"here/MAIN.VSC", "MAIN", "--log here/MAIN.VSC is a script the run reads (MAIN.VSC)"},
+      {"NEXT.VSC", "MAIN NEXT", "--log NEXT.VSC is a script the run reads (NEXT.VSC)"},
+      {"dangling.log", "MAIN NEXT", "--log dangling.log is a script the run reads (NEXT.VSC)"},
+      {"art/OLD.ANS", "art/MAIN",
+       "--log art/OLD.ANS is a screen file's name in the directory screen"},
+      {"new.avt", "MAIN", "--log new.avt is a screen file's name in the directory screen"},
+      {"VNDLSTAT.1", "MAIN", "--log VNDLSTAT.1 is the state file the run keeps (VNDLSTAT.1)"},
+      {"vndltmp.1", "MAIN", "--log vndltmp.1 is the state file the run keeps (VNDLTMP.1)"},
+      {"VDPLAY.SCR", "MAIN", "--log VDPLAY.SCR is the screen dump the run writes (VDPLAY.SCR)"},
+      {"fifo.log", "MAIN", "cannot write the log fifo.log: a FIFO that nothing reads"},
       {"run.log", "MAIN", nullptr},
       {"art/MAIN.LOG", "art/MAIN", nullptr},
   };
@@ -112,14 +117,14 @@ TEST(LongOptionsTest, LogNamingAFileOfTheRunIsRefusedAndALogIsAddedTo) {
     std::filesystem::create_symlink("MAIN.VSC", dir.path() + "/soft.log");
     std::filesystem::create_directory_symlink(".", dir.path() + "/here");
     std::filesystem::create_symlink("NEXT.VSC", dir.path() + "/dangling.log");
+    ASSERT_EQ(0, mkfifo((dir.path() + "/fifo.log").c_str(), 0600));
 
     const CommandRun r =
         run_command("cd '" + dir.path() + "' && '" + vdplay + "' -T1 --fast --log " + c.log + " " +
                     c.args + " </dev/null 2>&1");
     if (c.refusal != nullptr) {
       EXPECT_EQ(1, r.exit_code) << c.log;
-      EXPECT_EQ(0u, r.out.find(std::string("vdplay: --log ") + c.log + " " + c.refusal))
-          << c.log << ": " << r.out;
+      EXPECT_EQ(0u, r.out.find(std::string("vdplay: ") + c.refusal)) << c.log << ": " << r.out;
       EXPECT_EQ(script, dir.read("MAIN.VSC")) << c.log;
       EXPECT_FALSE(dir.exists("NEXT.VSC")) << c.log;
       EXPECT_FALSE(dir.exists("new.avt")) << c.log;
