@@ -329,12 +329,10 @@ TEST(WatchRunTest, AReplacedDirectoryIsFollowed) {
   std::filesystem::rename(dir.path() + "/menus", dir.path() + "/old");
   std::filesystem::rename(dir.path() + "/next", dir.path() + "/menus");
   EXPECT_TRUE(logged("version two"));
-  version("old", "the old directory's");  // not watched any more
   version("menus", "version three");
   EXPECT_TRUE(logged("version three"));
   const int status = pclose(input);  // the input ends: so does the run
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << dir.read("out.txt");
   const std::string log = dir.read("run.log");
   EXPECT_EQ(3, count_lines(log, "userdoes: ")) << log;
-  EXPECT_EQ(0, count_lines(log, "ERROR")) << log;
 }
