@@ -5,6 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 #if defined(__linux__)
 #include <sys/inotify.h>
 #endif
@@ -76,6 +79,30 @@ void lose_watch(FileWatcher& w, int wd, bool moved, int64_t now_ms) {
   }
 }
 
+// Events were lost, and with them perhaps the news that a directory went: each name that no
+// longer leads to the directory its watch is on is watched where it leads now (or polled).
+void check_watches(FileWatcher& w, int64_t now_ms) {
+  std::vector<std::pair<int, std::string>> watched;
+  for (const auto& [wd, names] : w.directories)
+    for (const std::string& directory : names) watched.emplace_back(wd, directory);
+  for (const auto& [wd, directory] : watched) {
+    // inotify gives the watch it has when the name leads to the same directory.
+    const int now_wd = inotify_add_watch(w.fd, directory.c_str(), watched_events | IN_ONLYDIR);
+    if (now_wd == wd) continue;
+    if (now_wd >= 0)
+      w.directories[now_wd].insert(directory);
+    else
+      poll_directory(w, directory);
+    std::set<std::string>& names = w.directories[wd];
+    names.erase(directory);
+    if (names.empty()) {
+      w.directories.erase(wd);
+      inotify_rm_watch(w.fd, wd);
+    }
+    note_event(w, false, now_ms);
+  }
+}
+
 // The directories that are compared at each poll and can be watched again are watched again; as
 // files may have changed before the watch began, that is a change.
 void watch_again(FileWatcher& w, int64_t now_ms) {
@@ -103,6 +130,7 @@ void read_events(FileWatcher& w, int64_t now_ms) {
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if (event->mask & IN_Q_OVERFLOW) {
         note_event(w, false, now_ms);  // events were lost: one of them may have been ours
+        check_watches(w, now_ms);
         continue;
       }
       const auto watch = w.directories.find(event->wd);

@@ -362,6 +362,21 @@ TEST(FileWatcherTest, AReplacedDirectoryIsWatchedAgain) {
          1},
         edit_new,
         edit_old}},
+      // More events than inotify keeps, so that the news of the move is lost.
+      {"moved away and another renamed in while events were lost",
+       {{"replaced",
+         [&](auto& r) {
+           make(r + "/next", "two");
+           for (const char* name : {"/menus/a", "/menus/b"}) std::ofstream(r + name) << name;
+           for (int i = 0; i < 20000; ++i) {
+             fs::last_write_time(r + (i % 2 ? "/menus/a" : "/menus/b"), fs::file_time_type{});
+           }
+           fs::rename(r + "/menus", r + "/old");
+           fs::rename(r + "/next", r + "/menus");
+         },
+         1},
+        edit_new,
+        edit_old}},
       {"removed and made again",
        {{"replaced",
          [&](auto& r) {
