@@ -725,25 +725,10 @@ void LineLint::line(const ReaderLine& l) {
 void lint_encoding(const LintContext& c, const std::string& bytes,
                    const std::vector<ReaderLine>& lines, std::vector<Finding>& out) {
   // A code page 437 script with box drawing or accents is almost never valid UTF-8 as a whole;
-  // a script that is, and has multi-byte sequences in it, was saved by a UTF-8 editor.
-  // A pair of code page 437 characters may happen to form a two-byte sequence (a lone ─┐ is
-  // U+013F); count the file as UTF-8 only when a character in it is one the code page has, or
-  // one of three bytes or more.
+  // a script that is, with characters only UTF-8 editors write, was saved by one.
   const size_t from = has_utf8_bom(bytes) ? 3 : 0;
-  bool multibyte = false;
-  for (size_t i = from; i < bytes.size();) {
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    char32_t u = 0;
-    const size_t n = utf8_decode(bytes, i, u);
-    if (n == 0) return;
-    if (u >= 0x800 || cp437_from_unicode(u) >= 0) multibyte = true;
-    i += n;
-  }
-  if (!multibyte) return;
+  size_t first_character = 0;
+  if (!holds_utf8_text(bytes, from, first_character)) return;
   int affected = 0;
   const ReaderLine* first = nullptr;
   size_t first_at = 0;
@@ -852,13 +837,26 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
   const std::vector<ReaderLine> lines = reader_lines(bytes);
   if (line > static_cast<int>(lines.size())) return;
   const ReaderLine& l = lines[static_cast<size_t>(line) - 1];
-  if (line == 1 && has_utf8_bom(bytes))
+  if (line == 1 && has_utf8_bom(bytes)) {
+    // The converter takes only UTF-8; behind a mark put before code page 437 text, only the
+    // mark has to go.
+    bool utf8 = true;
+    char32_t u = 0;
+    for (size_t i = 3; i < bytes.size() && utf8;) {
+      const size_t n = utf8_decode(bytes, i, u);
+      utf8 = n > 0;
+      i += n;
+    }
     note("encoding",
          "the file starts with a UTF-8 byte-order mark (the bytes EF BB BF, shown as " +
              shown(bytes.substr(0, 3)) +
-             "), which the reader takes as the start of the first line. Save the script as code "
-             "page 437, for instance with: vsccheck --to-cp437 " +
-             c.file + " OUT");
+             "), which the reader takes as the start of the first line. " +
+             (utf8 ? "Save the script as code page 437, for instance with: vsccheck --to-cp437 " +
+                         c.file + " OUT"
+                   : "The rest is code page 437 already: remove the mark, for instance with: "
+                     "tail -c +4 " +
+                         c.file + " > OUT"));
+  }
   if (l.continuation)
     note("long-line", "this is the rest of a line of " + std::to_string(l.physical_length) +
                           " characters: the reader takes 1023 at a time and read the rest as a "

@@ -270,6 +270,20 @@ TEST(Mistakes, LoadErrorsGetANote) {
   }
 }
 
+// The byte-order mark's note proposes a command that works on the file: the converter for UTF-8
+// behind the mark, cutting the mark off for code page 437 behind it.
+TEST(Mistakes, ByteOrderMarkNoteNamesACommandThatWorks) {
+  TempDir dir;
+  const std::string utf8 = dir.write("U.VSC", "\xEF\xBB\xBFmenu \"Caf\xC3\xA9\"\n");
+  const std::string cp437 = dir.write("C.VSC", "\xEF\xBB\xBFmenu \"Caf\x82\"\n");
+  EXPECT_THAT(analyse_script(utf8).findings.at(1).message,
+              HasSubstr("for instance with: vsccheck --to-cp437 " + utf8 + " OUT"));
+  EXPECT_THAT(analyse_script(cp437).findings.at(1).message,
+              HasSubstr("The rest is code page 437 already: remove the mark, for instance with: "
+                        "tail -c +4 " +
+                        cp437 + " > OUT"));
+}
+
 TEST(Mistakes, LongLineThatStopsTheLoadIsExplained) {
   TempDir dir;
   const ScriptReport report =
@@ -360,6 +374,49 @@ TEST(VsccheckProgram, ConvertsOrWritesNothing) {
   EXPECT_EQ(2, r.exit_code);
   EXPECT_THAT(r.out, HasSubstr(bad + ":1:7: \xE2\x82\xAC (U+20AC) has no form"));
   EXPECT_FALSE(dir.exists("Y.VSC"));
+}
+
+// Each direction on its own kind of input, on the other kind, on an empty file and on a file of
+// a byte-order mark alone. A refused conversion leaves an existing output file as it was.
+TEST(VsccheckProgram, ConversionsRefuseAFileInTheEncodingAskedFor) {
+  const struct {
+    const char* name;
+    const char* option;
+    std::string in;
+    int exit_code;
+    std::string out;  // what OUT holds afterwards ("OLD" when it is left alone)
+    const char* says;
+  } cases[] = {
+      {"UTF-8 to code page 437", "--to-cp437", "menu \"Caf\xC3\xA9 \xE2\x95\x90\"\n", 0,
+       "menu \"Caf\x82 \xCD\"\n", ""},
+      {"code page 437 to UTF-8", "--to-utf8", "menu \"Caf\x82 \xCD\xCD\"\n", 0,
+       "menu \"Caf\xC3\xA9 \xE2\x95\x90\xE2\x95\x90\"\n", ""},
+      {"code page 437 that happens to be UTF-8 to UTF-8", "--to-utf8", "task \"\xC4\xBF\"\n", 0,
+       "task \"\xE2\x94\x80\xE2\x94\x90\"\n", ""},
+      {"UTF-8 to UTF-8", "--to-utf8", "; box\nmenu \"Caf\xC3\xA9\"\n", 2, "OLD",
+       "IN:2:10: the file is UTF-8 already (\xC3\xA9), so nothing is written; to make a code page "
+       "437 script of it: vsccheck --to-cp437 IN OUT\n"},
+      {"code page 437 to code page 437", "--to-cp437",
+       "; \xC9\xCD\xCD\xBB\nmenu \"\xCD\xBB \xCD\xCD\xCD\xCD\"\n", 2, "OLD",
+       "IN:1:3: the file is not UTF-8 (the byte 0xC9 is no UTF-8), so it is code page 437 already "
+       "and nothing is written; to make a UTF-8 copy for an editor: vsccheck --to-utf8 IN OUT\n"},
+      {"empty file to code page 437", "--to-cp437", "", 0, "", ""},
+      {"empty file to UTF-8", "--to-utf8", "", 0, "", ""},
+      {"byte-order mark alone to code page 437", "--to-cp437", "\xEF\xBB\xBF", 0, "", ""},
+      {"byte-order mark alone to UTF-8", "--to-utf8", "\xEF\xBB\xBF", 2, "OLD",
+       "IN:1:1: the file is UTF-8 already (a byte-order mark), so nothing is written; to make a "
+       "code page 437 script of it: vsccheck --to-cp437 IN OUT\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("IN", c.in);
+    dir.write("OUT", "OLD");
+    const CommandRun r =
+        run_command("cd '" + dir.path() + "' && '" VSCCHECK_PATH "' " + c.option + " IN OUT 2>&1");
+    EXPECT_EQ(c.exit_code, r.exit_code) << c.name << ": " << r.out;
+    EXPECT_EQ(c.says, r.out) << c.name;
+    EXPECT_EQ(c.out, dir.read("OUT")) << c.name;
+  }
 }
 
 TEST(VsccheckProgram, JsonAndAllow) {
