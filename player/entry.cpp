@@ -237,6 +237,7 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
     p.reload_pending = false;
     if (e.ended_option != 0) resume = e.ended_option;
     run = from_script(run, e.running_argument);
+    if (!player_check_saved_script(p)) break;
     reset_screen(p);
   }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@
 #include "player/run_log.h"
 
 struct Engine;
+
+// What --watch learns of a saved script before it runs it (vdplay's checker): whether it loads,
+// the reader's message and the checker's advice on it when it does not, the warnings when it
+// does. Texts in code page 437, as the status line shows them.
+struct WatchCheck {
+  bool loads = true;
+  std::string error;                  // the reader's message, as the player shows it
+  std::string advice;                 // the checker's first note on it, or ""
+  std::vector<std::string> warnings;  // "line N: text", in line order
+};
 
 // Every player-wide value of one run.
 struct Player {
@@ -54,7 +65,17 @@ struct Player {
   std::string watched_script;   // the script path last given to the watcher
   bool reload_pending = false;  // a change was seen; the engine is being wound up
   Engine* engine = nullptr;     // the engine of the current run, while it runs
+  // The checker of a saved script (the host path of the script file); empty: none, the script is
+  // run as it is.
+  std::function<WatchCheck(const std::string& path)> watch_check;
+  // A notice shown in the status row over the screen until notice_until_ms (watcher_now_ms), and
+  // only on the terminal: the screen itself and its dump keep their own row 25.
+  std::string notice;
+  int64_t notice_until_ms = 0;
 };
+
+// How long --watch shows a saved script's first warning.
+constexpr int watch_notice_ms = 5000;
 
 // vdplay keeps at most this many characters of the script directory it takes screen files from.
 constexpr size_t player_script_dir_capacity = 79;
@@ -93,6 +114,16 @@ bool player_reload_due(Player& p);
 // changes, or the run ends as a menu would (the limit of -T, or without it the end of the input);
 // keys are thrown away meanwhile.
 void player_wait_for_change(Player& p, const std::string& text);
+// --watch with a checker: the reader's message and the checker's advice on it, on one status row.
+std::string watch_error_text(const WatchCheck& c);
+// --watch with a checker, before the run starts again on a saved script: a script that does not
+// load leaves the last good menu on the screen, with its error and the checker's advice on the
+// status row, until the next change; one with warnings shows the first of them and how many more
+// for watch_notice_ms. The log gets every warning. False when the run ended while waiting.
+bool player_check_saved_script(Player& p);
+// Brings the terminal up to date with the screen (with the notice over row 25 while it lasts);
+// when_due: only when the last update is a tick ago or more.
+void player_present(Player& p, bool when_due = false);
 
 // The directory show takes screen files from, as it was given: VDPLAY_ANSI when that is set,
 // else the script's directory ("" for the current one).

@@ -126,7 +126,7 @@ void status_prompt(Player& p, const std::string& text) {
   player_read_keys(p);
   p.keys.keys.clear();
   for (;;) {
-    if (p.console_open) console_update(p.console, p.screen);
+    player_present(p);
     player_read_keys(p);
     BiosKey key;
     if (key_take(p.keys, key)) return;
@@ -229,7 +229,11 @@ void PlayerHost::host_send_rip(const char* name) {
 
 void PlayerHost::host_message(const char* text) {
   if (p_.watch && p_.engine != nullptr && !p_.engine->script_path.empty()) {
-    player_wait_for_change(p_, text);  // a script that does not load waits for the next edit
+    // A script that does not load waits for the next edit, with the checker's advice.
+    WatchCheck c;
+    c.error = text;
+    if (p_.watch_check) c.advice = p_.watch_check(resolve_dos_path(p_.engine->script_path)).advice;
+    player_wait_for_change(p_, watch_error_text(c));
     return;
   }
   status_prompt(p_, text);
@@ -237,7 +241,7 @@ void PlayerHost::host_message(const char* text) {
 
 KeyCode PlayerHost::host_poll_key() {
   // A script that never gives its slice back ("timeslice 0") still has its screen shown.
-  if (p_.console_open) console_update_due(p_.console, p_.screen);
+  player_present(p_, true);
   player_read_keys(p_);
   BiosKey key;
   if (!key_take(p_.keys, key)) {
@@ -270,7 +274,7 @@ void PlayerHost::host_release_slice() {
     return;
   }
   if (!p_.console_open) return;
-  console_update(p_.console, p_.screen);
+  player_present(p_);
   idle_wait(p_, tick_ms);
 }
 

@@ -1,6 +1,7 @@
 // The built vdplay's long options: --help, --fast against real time, --log and --watch.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <sys/stat.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -207,32 +209,54 @@ TEST(LongOptionsTest, FastRunsEndExactlyAsRealTimeRuns) {
 
 namespace {
 
-// A vdplay --watch run in the background, started in a temporary directory.
+// A vdplay --watch run in the background, started in a temporary directory, its keys piped in
+// and what it writes to the terminal kept in out.txt. The run ends when the test says so: an
+// unattended one (-T with a limit it never reaches) with a key that ends the menu, so that it
+// writes its dump, any other with the end of its input.
 class WatchTest : public ::testing::Test {
  protected:
   TempDir dir;
-  std::thread runner;
+  std::FILE* input = nullptr;
   CommandRun result;
 
   ~WatchTest() override {
-    if (runner.joinable()) runner.join();
+    if (input != nullptr) pclose(input);
   }
 
   void start(const std::string& args) {
-    runner = std::thread([this, args] {
-      result = run_command("cd '" + dir.path() + "' && timeout 60 '" + vdplay +
-                           "' --watch --log run.log " + args + " </dev/null 2>&1");
-    });
+    input = popen(("cd '" + dir.path() + "' && timeout 60 '" + vdplay + "' --watch --log run.log " +
+                   args + " >out.txt 2>&1")
+                      .c_str(),
+                  "w");
+    ASSERT_NE(nullptr, input);
   }
   // Waits (at most 20 s) until the log holds count lines with what in them.
   bool wait_for_log(const std::string& what, int count) {
+    return wait_until([&] { return count_lines(dir.read("run.log"), what) >= count; });
+  }
+  // Waits (at most 20 s) until the terminal's output from byte from on holds text.
+  bool wait_for_output(const std::string& text, size_t from) {
+    return wait_until([&] {
+      const std::string out = dir.read("out.txt");
+      return out.size() > from && out.find(text, from) != std::string::npos;
+    });
+  }
+  template <typename Condition>
+  bool wait_until(Condition done) {
     for (int i = 0; i < 2000; ++i) {
-      if (count_lines(dir.read("run.log"), what) >= count) return true;
+      if (done()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
   }
-  void finish() { runner.join(); }
+  // Types keys, then ends the input; the run's exit code and output go to result.
+  void finish(const std::string& keys = "") {
+    std::fwrite(keys.data(), 1, keys.size(), input);
+    const int status = pclose(input);
+    input = nullptr;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = dir.read("out.txt");
+  }
   // Replaces name by writing a temporary file and renaming it, as many editors save.
   void replace(const std::string& name, const std::string& text) {
     dir.write(name + ".new", text);
@@ -252,7 +276,7 @@ std::string menu(const std::string& second_help) {
 
 TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption) {
   dir.write("MAIN.VSC", menu("first"));
-  start("-T364 -Kv MAIN");  // Down: Beta is current (20 s: room for a busy machine)
+  start("-T99999 -Kv MAIN");  // Down: Beta is current
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
 
   // Truncated and written in parts, as an editor may: one reload, after the last part.
@@ -267,7 +291,7 @@ TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption)
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 2));
   replace("MAIN.VSC", menu("third"));
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 3));
-  finish();
+  finish("\r");  // Enter ends the menu, and the run with its dump
 
   EXPECT_EQ(0, result.exit_code) << result.out;
   const std::string dump = dir.read("VDPLAY.SCR");
@@ -277,10 +301,65 @@ TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption)
   EXPECT_EQ(3, count_lines(dir.read("run.log"), "running MAIN.VSC")) << dir.read("run.log");
 }
 
+// The text of row y of a terminal of today (libvterm, 80x25) after it was given out (the menus of
+// these tests are ASCII).
+std::string terminal_row(const std::string& out, int y) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 1);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  vterm_input_write(vt, out.data(), out.size());
+  std::string row;
+  for (int x = 0; x < 80; ++x) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{y - 1, x}, &cell);
+    row += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
+  }
+  vterm_free(vt);
+  return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// Each save is checked first: a broken one leaves the menu standing with the reader's message and
+// the checker's advice, one with warnings shows the first and how many more, and the log has them
+// all; the mended script opens on the option that was current.
+TEST_F(WatchTest, EachSaveIsCheckedAndABrokenOneKeepsTheMenu) {
+  dir.write("MAIN.VSC", menu("first"));
+  PtyJob job(dir.path(), {vdplay, "--watch", "--log", "run.log", "-T99999", "-Kv", "MAIN"});
+  ASSERT_TRUE(job.started());
+  ASSERT_TRUE(job.read_until("Gamma", 20000)) << job.output;  // Beta is current
+
+  replace("MAIN.VSC", menu("first") + "hotky A\n");
+  ASSERT_TRUE(job.read_until("did you mean hotkey?", 20000)) << job.output;
+  EXPECT_EQ("Alpha", terminal_row(job.output, 1));  // the last good menu stays
+  EXPECT_EQ("first's help", terminal_row(job.output, 20));
+  EXPECT_EQ(" ERROR -> Unknown keyword in line 7 (MAIN.VSC): hotky: did you mean hotkey?",
+            terminal_row(job.output, 25));
+
+  replace("MAIN.VSC", menu("a help text wider than Alpha's"));
+  // The screen is updated cell by cell, so the notice is read off the terminal's row.
+  for (int i = 0; i < 1000 && terminal_row(job.output, 25).find("more)") == std::string::npos; ++i)
+    job.drain(20);
+  EXPECT_THAT(
+      terminal_row(job.output, 25),
+      ::testing::MatchesRegex(" line 3: option 1: when the light bar moves here .*\\.\\.\\. "
+                              "\\(1 more\\)"));
+  ASSERT_TRUE(wait_for_log("line 6: option 3: when the light bar moves here", 1));
+  EXPECT_EQ(1, count_lines(dir.read("run.log"),
+                           "line 3: option 1: when the light bar moves here from option 2"));
+
+  replace("MAIN.VSC", menu("mended"));
+  ASSERT_TRUE(wait_for_log("running MAIN.VSC", 3));
+  job.type("\r");  // Enter ends the menu, and the run with its dump
+  EXPECT_EQ(0, job.wait_exit(20000)) << job.output;
+  const std::string dump = dir.read("VDPLAY.SCR");
+  EXPECT_EQ("mended", dump_row(dump, 20));
+  EXPECT_EQ(0x70, dump_attribute(dump, 1, 2));  // Beta, as before the broken version
+}
+
 TEST_F(WatchTest, AScriptThatNoLongerLoadsWaitsForTheNextChange) {
   dir.write("ART.ANS", "\x1b[5;1Hart one");
   dir.write("MAIN.VSC", "show \"ART\"\n" + menu("first"));
-  start("-T364 '-Kvv' MAIN");  // Gamma is current (20 s: room for a busy machine)
+  start("-T99999 '-Kvv' MAIN");  // Gamma is current
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 1));
 
   replace("MAIN.VSC", "show \"ART\"\n" + menu("first") + "frobnicate\n");
@@ -290,7 +369,7 @@ TEST_F(WatchTest, AScriptThatNoLongerLoadsWaitsForTheNextChange) {
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 2));
   replace("ART.ANS", "\x1b[5;1Hart two");  // a screen file it showed
   ASSERT_TRUE(wait_for_log("running MAIN.VSC", 3));
-  finish();
+  finish("\r");  // Enter ends the menu, and the run with its dump
 
   EXPECT_EQ(0, result.exit_code) << result.out;
   const std::string dump = dir.read("VDPLAY.SCR");
