@@ -89,7 +89,8 @@ struct PbSim {
   int keys_taken = 0;              // key-taken notices
   std::vector<BiosKey> keys_left;  // stored into the keyboard buffer by the module
 
-  std::FILE* log = nullptr;         // ProBoard's log
+  std::FILE* log = nullptr;         // ProBoard's log, written with write() on its descriptor
+  bool log_failed = false;          // a line could not be written whole
   std::string log_prefix;           // put before the text of every log line ("node 2: ")
   std::FILE* transcript = nullptr;  // every byte the caller received
 
@@ -122,7 +123,13 @@ void pbsim_read_input(PbSim& sim);
 // True when no key can come any more: the input has ended and nothing waits to be read.
 bool pbsim_input_exhausted(PbSim& sim);
 
-// One line in ProBoard's log: "[level] HH:MM:SS text", with log_prefix before the text.
+// The longest line of ProBoard's log, its end included: what a pipe takes in one piece.
+constexpr size_t pbsim_log_line_limit = 4096;
+
+// One line in ProBoard's log: "[level] HH:MM:SS text", with log_prefix before the text; control
+// characters in the text as \xHH, a text too long for the line cut and ended by "...". The line
+// is one write() (the log is opened for appending and shared by every node), so the lines of
+// several processes never mix; log_failed is set when it cannot be written whole.
 void pbsim_log_line(PbSim& sim, int level, const std::string& text);
 
 // Runs the loaded module for the caller of sim, with arguments as its command line, from its

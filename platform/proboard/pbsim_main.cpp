@@ -50,6 +50,8 @@ constexpr const char* usage_text =
     "      --nodes N           the nodes of the system with --listen, 1 to 255 (default 4)\n"
     "      --profile-dir DIR   with --listen: node n takes DIR/NODEn.txt, when it exists,\n"
     "                          over the common profile\n"
+    "      --stall-limit MS    with --listen: a caller whose terminal takes no output for MS\n"
+    "                          milliseconds is hung up on (default 30000)\n"
     "  -h, --help              show this text\n"
     "\n"
     "With a remote caller (BAUD not 0) the terminal's bytes are the caller's keys and reach\n"
@@ -74,6 +76,7 @@ struct Options {
   std::vector<std::string> arguments;
   std::string listen, profile_dir;
   int nodes = 0;
+  int stall_limit_ms = 0;
 };
 
 [[noreturn]] void fail(int code, const std::string& message) {
@@ -153,6 +156,8 @@ Options parse_command_line(int argc, char** argv) {
       o.nodes = nodes;
     } else if (arg == "--profile-dir") {
       o.profile_dir = take();
+    } else if (arg == "--stall-limit") {
+      o.stall_limit_ms = parse_ticks(arg, take(), "a number of milliseconds");
     } else {
       usage_error("unknown option " + arg);
     }
@@ -234,6 +239,7 @@ int serve_callers(PbSim& s, PexHeader* header, const Options& o) {
   std::string error;
   if (!parse_listen_address(o.listen, config, error)) usage_error(error);
   if (o.nodes > 0) config.nodes = o.nodes;
+  if (o.stall_limit_ms > 0) config.stall_limit_ms = o.stall_limit_ms;
   const auto remote = [](const Profile& p) { return load_i32(p.host_data, host_data_baud) != 0; };
   const std::string local = ": a telnet caller is remote, so BAUD must not be 0";
   if (!remote(s.profile)) fail(pbsim_exit_usage, "profile" + local);
@@ -308,8 +314,10 @@ int main(int argc, char** argv) {
   if (on_terminal) screen_set_cursor(s.screen, 1, screen_rows);
   console_close(s.console, s.screen);
   s.console_open = false;
+  // The log may hold earlier runs' lines: it is closed, never removed; a line that could not be
+  // written whole fails it.
   std::string reason;
-  if (!close_checked(s.log, true, reason)) report("the log", log_path, reason);
+  if (!close_checked(s.log, !s.log_failed, reason)) report("the log", log_path, reason);
   finish(transcript, o.transcript, true, "the transcript");
   s.log = s.transcript = nullptr;
   s.transcript_output = nullptr;

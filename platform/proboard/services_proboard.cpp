@@ -1,4 +1,7 @@
 // ProBoard's own slots, and the caller's output as ProBoard sends it to each kind of terminal.
+#include <errno.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -291,7 +294,38 @@ void pbsim_log_line(PbSim& s, int level, const std::string& text) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  std::fprintf(s.log, "[%d] %02d:%02d:%02d %s%s\n", level, local.tm_hour, local.tm_min,
-               local.tm_sec, s.log_prefix.c_str(), text.c_str());
-  std::fflush(s.log);
+  char head[48];
+  std::snprintf(head, sizeof head, "[%d] %02d:%02d:%02d ", level, local.tm_hour, local.tm_min,
+                local.tm_sec);
+  // The whole line goes out in one write() on the log's O_APPEND descriptor, so that the lines
+  // of other nodes never land inside it; a line is never longer than a pipe takes at once. A
+  // control character in the text (a line end, an escape) would forge or hide lines: it is
+  // written as \xHH.
+  std::string line = head;
+  constexpr size_t room = pbsim_log_line_limit - 4;  // "..." and the line end
+  bool cut = false;
+  for (const std::string* part : {static_cast<const std::string*>(&s.log_prefix), &text}) {
+    for (size_t i = 0; i < part->size() && !cut; ++i) {
+      static const char hex[] = "0123456789ABCDEF";
+      const auto byte = static_cast<uint8_t>((*part)[i]);
+      const bool plain = byte >= 0x20 && byte != 0x7F;
+      cut = line.size() + (plain ? 1 : 4) > room;
+      if (cut) break;
+      if (plain) {
+        line += static_cast<char>(byte);
+      } else {
+        line += "\\x";
+        line += hex[byte >> 4];
+        line += hex[byte & 15];
+      }
+    }
+  }
+  if (cut) line += "...";
+  line += '\n';
+  const int fd = fileno(s.log);
+  ssize_t written;
+  do {
+    written = write(fd, line.data(), line.size());
+  } while (written < 0 && errno == EINTR);
+  if (written != static_cast<ssize_t>(line.size())) s.log_failed = true;
 }

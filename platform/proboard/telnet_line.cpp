@@ -37,8 +37,25 @@ void handle_event(telnet_t*, telnet_event_t* event, void* line) {
 
 }  // namespace
 
-TelnetLine::TelnetLine(int fd, std::function<void(const std::string&)> log)
-    : fd_(fd), log_(std::move(log)) {
+std::string telnet_escaped(const std::string& text, size_t limit) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < text.size() && i < limit; ++i) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += static_cast<char>(byte);
+    } else {
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
+  if (text.size() > limit) out += "...";
+  return out;
+}
+
+TelnetLine::TelnetLine(int fd, std::function<void(const std::string&)> log, int stall_limit_ms)
+    : fd_(fd), stall_limit_ms_(stall_limit_ms), log_(std::move(log)) {
   telnet_ = telnet_init(options, handle_event, 0, this);
   if (!telnet_) {
     drop();
@@ -59,34 +76,93 @@ TelnetLine::~TelnetLine() {
   if (telnet_) telnet_free(telnet_);
 }
 
+bool TelnetLine::over_rate(Rate& rate, int limit) {
+  const int64_t now = now_ms();
+  if (rate.since_ms < 0 || now - rate.since_ms >= 60000) {
+    rate.since_ms = now;
+    rate.count = 0;
+  }
+  return ++rate.count > limit;
+}
+
+void TelnetLine::note(const std::string& text) {
+  const int64_t now = now_ms();
+  if (notes_since_ms_ < 0 || now - notes_since_ms_ >= 60000) {
+    if (notes_left_out_ > 0) {
+      log_(std::to_string(notes_left_out_) + " more notes about the caller's terminal left out (" +
+           std::to_string(telnet_notes_per_minute) + " a minute are logged)");
+    }
+    notes_since_ms_ = now;
+    notes_ = 0;
+    notes_left_out_ = 0;
+  }
+  if (text.empty()) return;
+  if (notes_ < telnet_notes_per_minute) {
+    ++notes_;
+    log_(text);
+  } else {
+    ++notes_left_out_;
+  }
+}
+
 void TelnetLine::on_event(telnet_event_t* event) {
+  // A dropped line takes nothing more: libtelnet may still be working through a read.
+  if (dropped_ && event->type != TELNET_EV_SEND) return;
   switch (event->type) {
     case TELNET_EV_DATA:
       take_data(event->data.buffer, event->data.size);
       break;
     case TELNET_EV_SEND:
+      if (dropped_) break;
       outgoing_.append(event->data.buffer, event->data.size);
+      // libtelnet answers an option only when its state changes (RFC 1143), but a caller can
+      // change it back and forth for ever.
+      if (in_recv_ && ++answers_ > telnet_answer_limit) {
+        note("telnet: the caller's terminal keeps negotiating (over " +
+             std::to_string(telnet_answer_limit) + " answers); hanging up");
+        drop();
+      }
       break;
     case TELNET_EV_WILL:
       if (event->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet_);
       break;
     case TELNET_EV_TTYPE:
-      if (event->ttype.cmd == TELNET_TTYPE_IS)
-        log_(std::string("terminal type ") + (event->ttype.name ? event->ttype.name : ""));
+      if (event->ttype.cmd == TELNET_TTYPE_IS) {
+        const std::string type = telnet_escaped(event->ttype.name ? event->ttype.name : "");
+        if (type != terminal_type_) note("terminal type " + type);
+        terminal_type_ = type;
+      }
       break;
     case TELNET_EV_SUBNEGOTIATION:
+      if (over_rate(subnegotiations_, telnet_subnegotiations_per_minute)) {
+        note("telnet: the caller's terminal sends over " +
+             std::to_string(telnet_subnegotiations_per_minute) +
+             " subnegotiations a minute; hanging up");
+        drop();
+        break;
+      }
       if (event->sub.telopt == TELNET_TELOPT_NAWS && event->sub.size == 4) {
         const auto* b = reinterpret_cast<const uint8_t*>(event->sub.buffer);
-        log_("window " + std::to_string(b[0] * 256 + b[1]) + "x" +
-             std::to_string(b[2] * 256 + b[3]));
+        const std::string window =
+            std::to_string(b[0] * 256 + b[1]) + "x" + std::to_string(b[2] * 256 + b[3]);
+        if (window != window_) note("window " + window);
+        window_ = window;
+      }
+      break;
+    case TELNET_EV_COMPRESS:
+      // A caller's stream that turns compressed (nobody agreed to it) could unpack to far more
+      // than was sent: the call ends here.
+      if (event->compress.state) {
+        note("telnet: the caller's terminal started compression; hanging up");
+        drop();
       }
       break;
     case TELNET_EV_WARNING:
-      log_(std::string("telnet: ") + event->error.msg);
+      note(std::string("telnet: ") + telnet_escaped(event->error.msg, 200));
       break;
     case TELNET_EV_ERROR:
       // The stream cannot be followed any further: the call ends here.
-      log_(std::string("telnet: ") + event->error.msg + "; hanging up");
+      note(std::string("telnet: ") + telnet_escaped(event->error.msg, 200) + "; hanging up");
       drop();
       break;
     default:
@@ -123,13 +199,22 @@ void TelnetLine::read(std::deque<uint8_t>& bytes) {
   // The module asks several times in one pass of its loop; a socket found empty a moment ago is
   // taken as still empty, which spares an idle call most of its system calls.
   const int64_t now = now_us();
-  // Bytes the module has not taken yet hold back further reading: the caller's window fills.
-  while (!dropped_ && bytes.size() + incoming_.size() < telnet_input_limit &&
-         now - empty_at_us_ > 200) {
+  // Bytes the module has not taken yet hold back further reading, and so does output that
+  // waits beyond its limit: the caller's window fills. Negotiation counts against the bytes
+  // one read takes.
+  size_t taken = 0;
+  for (;;) {
+    input_full_ = bytes.size() + incoming_.size() >= telnet_input_limit;
+    if (dropped_ || input_full_ || output_full() || taken >= telnet_read_limit ||
+        now - empty_at_us_ <= 200)
+      break;
     char buffer[1024];
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
+      taken += static_cast<size_t>(n);
+      in_recv_ = true;
       telnet_recv(telnet_, buffer, static_cast<size_t>(n));
+      in_recv_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -140,12 +225,13 @@ void TelnetLine::read(std::deque<uint8_t>& bytes) {
   bytes.insert(bytes.end(), incoming_.begin(), incoming_.end());
   incoming_.clear();
   write_some();  // the answers to the caller's negotiation
+  note("");      // the count of notes left out, once their minute is over
 }
 
 void TelnetLine::send(const std::string& bytes) {
   if (dropped_ || bytes.empty()) return;
   telnet_send(telnet_, bytes.data(), bytes.size());
-  if (outgoing_.size() > telnet_output_limit) flush(telnet_stall_limit_ms);
+  if (outgoing_.size() > telnet_output_limit) flush(stall_limit_ms_);
 }
 
 void TelnetLine::wait(int max_ms) {
@@ -160,7 +246,10 @@ void TelnetLine::wait(int max_ms) {
   for (;;) {
     const int64_t left = end - now_ms();
     if (left <= 0) return;
-    pollfd p{fd_, static_cast<short>(POLLIN | (outgoing_.empty() ? 0 : POLLOUT)), 0};
+    // Input that would not be read is not waited for (a hang-up still ends the wait).
+    const bool reading = !output_full() && !input_full_;
+    pollfd p{fd_, static_cast<short>((reading ? POLLIN : 0) | (outgoing_.empty() ? 0 : POLLOUT)),
+             0};
     const int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno != EINTR) return;
     if (telnet_shutdown_requested) return;
@@ -189,14 +278,23 @@ void TelnetLine::write_some() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A caller who reads nothing for too long has hung up as far as the call is concerned.
+      // A caller who reads nothing for too long, or too little for too long, has hung up as far
+      // as the call is concerned.
       const int64_t now = now_ms();
       if (stalled_since_ms_ < 0) stalled_since_ms_ = now;
-      if (now - stalled_since_ms_ >= telnet_stall_limit_ms) drop();
+      if (!output_full()) over_since_ms_ = -1;
+      if (output_full() && over_since_ms_ < 0) over_since_ms_ = now;
+      if (now - stalled_since_ms_ >= stall_limit_ms_ ||
+          (over_since_ms_ >= 0 && now - over_since_ms_ >= stall_limit_ms_)) {
+        note("the caller's terminal has not taken its output for " +
+             std::to_string(stall_limit_ms_) + " ms; hanging up");
+        drop();
+      }
       return;
     }
     drop();
   }
+  if (!output_full()) over_since_ms_ = -1;
 }
 
 bool TelnetLine::flush(int limit_ms) {
@@ -219,19 +317,25 @@ void TelnetLine::drop() {
 
 void TelnetLine::hang_up() {
   if (fd_ < 0) return;
+  if (notes_left_out_ > 0) {
+    notes_since_ms_ = -1;
+    note("");
+  }
   if (!dropped_) flush(5000);
   // A close with unread input would reset the connection and could cost the caller the last
   // screen: say that nothing more comes, then read until the caller closes (or briefly).
   shutdown(fd_, SHUT_WR);
+  // A caller who keeps sending gets no more than a few reads.
   const int64_t end = now_ms() + 2000;
-  for (;;) {
+  for (size_t drained = 0; drained < telnet_output_limit;) {
     const int64_t left = end - now_ms();
     if (left <= 0) break;
     pollfd p{fd_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) break;
-    char buffer[1024];
+    char buffer[4096];
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
+    if (n > 0) drained += static_cast<size_t>(n);
   }
   close(fd_);
   fd_ = -1;

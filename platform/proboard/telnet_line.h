@@ -1,6 +1,10 @@
 // A caller's telnet connection as the node process that serves it sees it: option negotiation
 // and IAC handling by libtelnet, binary both ways, no echo from this side (the module draws
 // everything), the caller's terminal type and window size taken and logged.
+//
+// Everything a caller can make the line do is bounded: the bytes taken per read (negotiation
+// included), the output held back, the answers to negotiation per call, the log lines about the
+// caller's terminal per minute, and the time output may wait for a caller who reads nothing.
 #pragma once
 
 #include <csignal>
@@ -21,18 +25,39 @@ extern volatile std::sig_atomic_t telnet_shutdown_requested;
 constexpr const char* telnet_shutdown_notice =
     "\r\npbsim: the system is shutting down now. Goodbye.\r\n";
 
-// How long output may wait for a caller who reads nothing before the line counts as dropped.
+// How long output may wait for a caller who reads nothing (or stay over the output limit for a
+// caller who reads too little) before the line counts as dropped; pbsim --stall-limit sets it.
 constexpr int telnet_stall_limit_ms = 30000;
-// Output held back beyond this many bytes is sent before more is taken.
+// Output held back beyond this many bytes is sent before more is taken, and while it waits the
+// caller's bytes are not read at all: their answers would only add to it.
 constexpr size_t telnet_output_limit = 64 * 1024;
-// Bytes from the caller read ahead of the module (about); the rest waits in the socket.
+// Data bytes from the caller read ahead of the module (about); the rest waits in the socket.
 constexpr size_t telnet_input_limit = 4096;
+// Bytes from the socket one read takes at most, whatever they hold (data or negotiation).
+constexpr size_t telnet_read_limit = 4096;
+// Answers to the caller's negotiation in one call; a terminal that asks for more is hung up on.
+// A terminal program needs a dozen or two.
+constexpr int telnet_answer_limit = 2000;
+// Subnegotiations (window sizes, terminal types) a caller may send in a minute; a terminal that
+// sends more is hung up on. A window dragged about for a while sends a few hundred.
+constexpr int telnet_subnegotiations_per_minute = 3000;
+// Lines about the caller's terminal (its type, window size, protocol faults) that one call may
+// write to the log in a minute; one more line then says how many were left out.
+constexpr int telnet_notes_per_minute = 10;
+// The most bytes of a text the caller chose (a terminal type) that reach the log.
+constexpr size_t telnet_logged_text_limit = 64;
+
+// What a caller sent, fit for a log line: printable ASCII as it is; a backslash, control
+// characters and every other byte as \xHH; cut after limit bytes of the text, marked by "...".
+std::string telnet_escaped(const std::string& text, size_t limit = telnet_logged_text_limit);
 
 class TelnetLine final : public CallerLine {
  public:
   // Takes over the connected socket fd and opens the negotiation. log gets one line for each
-  // thing worth a log line (terminal type, window size, protocol errors).
-  TelnetLine(int fd, std::function<void(const std::string&)> log);
+  // thing worth a log line (a new terminal type or window size, protocol errors), at most
+  // telnet_notes_per_minute of them a minute.
+  TelnetLine(int fd, std::function<void(const std::string&)> log,
+             int stall_limit_ms = telnet_stall_limit_ms);
   // Hangs up when that has not been done.
   ~TelnetLine() override;
   TelnetLine(const TelnetLine&) = delete;
@@ -50,21 +75,47 @@ class TelnetLine final : public CallerLine {
   // For libtelnet's event handler.
   void on_event(union telnet_event_t* event);
 
+  // Output waiting in this process for the caller (bytes).
+  size_t pending_output() const { return outgoing_.size(); }
+
  private:
   void take_data(const char* data, size_t size);
   void write_some();
   bool flush(int limit_ms);
   void drop();
   void check_shutdown();
+  // The caller's bytes wait in the socket while output waits beyond the limit.
+  bool output_full() const { return outgoing_.size() >= telnet_output_limit; }
+  // Counts one event in a minute that starts with the first; true when that makes it more
+  // than limit.
+  struct Rate {
+    int64_t since_ms = -1;
+    int count = 0;
+  };
+  static bool over_rate(Rate& rate, int limit);
+  // A log line about the caller, within the per-minute bound; an empty text only says how many
+  // were left out, when some were.
+  void note(const std::string& text);
 
   int fd_;
+  int stall_limit_ms_;
   telnet_t* telnet_ = nullptr;
   std::function<void(const std::string&)> log_;
   std::deque<uint8_t> incoming_;    // the caller's bytes, IAC handled and line ends reduced
   std::string outgoing_;            // bytes on their way to the caller, IAC doubled
   int64_t stalled_since_ms_ = -1;   // when output last stopped moving; -1 while it moves
+  int64_t over_since_ms_ = -1;      // since when output waits beyond the limit; -1: it does not
   int64_t empty_at_us_ = -1000000;  // when the socket was last found to hold nothing
   bool after_cr_ = false;           // the last data byte was CR: a NUL or LF after it is dropped
   bool dropped_ = false;
   bool shutdown_told_ = false;
+  bool in_recv_ = false;         // libtelnet is taking the caller's bytes: what it sends answers
+  bool input_full_ = false;      // the last read left bytes in the socket for the module's sake
+  int answers_ = 0;              // answers to the caller's negotiation so far
+  Rate subnegotiations_;
+  std::string terminal_type_;    // the last logged, escaped
+  std::string window_;           // the last logged: "80x25"
+  int64_t notes_since_ms_ = -1;  // the start of the current minute of notes
+  int notes_ = 0;                // notes written in it
+  int notes_left_out_ = 0;       // notes over the bound not written
 };

@@ -19,8 +19,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "engine/script/dos_path.h"
 #include "pex/record_layout.h"
 #include "pex/records.h"
+#include "platform/posix/files.h"
 #include "platform/proboard/telnet_line.h"
 
 namespace {
@@ -77,6 +79,35 @@ std::string reach_of(const sockaddr* address) {
   return "this address only";
 }
 
+// The lock file in the system directory that the listener serving it holds.
+constexpr const char* system_lock_name = "PBSIM.LCK";
+
+// Who holds the lock at path, in words ("process 1234, listening on 127.0.0.1:2323"); "" when
+// nobody does.
+std::string lock_holder(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  std::string holder;
+  if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) {
+    holder = "process " + std::to_string(probe.l_pid);
+    // The holder writes its address once it listens; a moment before that there is none.
+    char text[256];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    const std::string where(text, n > 0 ? static_cast<size_t>(n) : 0);
+    const size_t start = where.find(" on ");
+    if (start != std::string::npos) {
+      std::string address = where.substr(start + 4);
+      address = address.substr(0, address.find('\n'));
+      holder += ", listening on " + telnet_escaped(address, 100);
+    }
+  }
+  close(fd);
+  return holder;
+}
+
 // A connection turned away: the notice, then the socket closes once the caller has had a moment
 // to read it.
 struct Closing {
@@ -102,6 +133,7 @@ class Listener {
   int run();
 
  private:
+  bool take_system_directory();
   bool open_socket();
   void accept_calls();
   void refuse(int fd, const std::string& from);
@@ -119,9 +151,31 @@ class Listener {
   std::vector<Node> nodes_;  // by node number; entry 0 unused
   std::vector<Closing> closing_;
   int socket_ = -1;
+  int lock_ = -1;  // the system directory's lock file, held for the listener's life
   int64_t accept_paused_until_ = 0;
   bool stopping_ = false;
 };
+
+bool Listener::take_system_directory() {
+  std::string dir = base_.profile.system_dir;
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  const std::string path = resolve_dos_path(dir + system_lock_name);
+  lock_ = lock_file(path.c_str(), 0);
+  if (lock_ >= 0) return true;
+  const int error = errno;
+  const std::string holder = lock_holder(path);
+  if (holder.empty()) {
+    std::fprintf(stderr, "pbsim: cannot take the lock file %s of the system directory: %s\n",
+                 path.c_str(), std::strerror(error));
+  } else {
+    // Two systems on one directory would hand out the same nodes and write the same files.
+    std::fprintf(stderr,
+                 "pbsim: another pbsim (%s) serves this system directory already (it holds %s); "
+                 "a system directory has one listener\n",
+                 holder.c_str(), path.c_str());
+  }
+  return false;
+}
 
 bool Listener::open_socket() {
   addrinfo hints{};
@@ -165,6 +219,11 @@ bool Listener::open_socket() {
                             std::to_string(config_.nodes) +
                             (config_.nodes == 1 ? " node" : " nodes");
   log("listening on " + where);
+  const std::string holder =
+      std::to_string(getpid()) + " on " + address_text(address) + "\n";  // for lock_holder
+  if (ftruncate(lock_, 0) != 0 ||
+      pwrite(lock_, holder.data(), holder.size(), 0) != static_cast<ssize_t>(holder.size()))
+    log(std::string("cannot write the lock file: ") + std::strerror(errno));
   // Said last, when the system is ready: whoever waits for this line may call at once.
   std::printf("pbsim: listening on %s; Ctrl-C or SIGTERM ends\n", where.c_str());
   std::fflush(stdout);
@@ -183,7 +242,7 @@ int Listener::run() {
   for (int number : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  if (!open_socket()) return pbsim_exit_listen;
+  if (!take_system_directory() || !open_socket()) return pbsim_exit_listen;
 
   while (!stopping_) {
     const bool accepting = now_ms() >= accept_paused_until_;
@@ -302,6 +361,7 @@ void Listener::serve_call(int fd, int node, const std::string& from) {
   setpgid(0, 0);
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   close(socket_);
+  close(lock_);  // the lock stays the listener's: a process holds its own locks only
   close(signal_pipe[0]);
   close(signal_pipe[1]);
   for (const Closing& c : closing_) close(c.fd);
@@ -319,7 +379,9 @@ void Listener::serve_call(int fd, int node, const std::string& from) {
   pbsim_log_line(s, 1, "pbsim: call from " + from);
 
   {
-    TelnetLine line(fd, [&s](const std::string& text) { pbsim_log_line(s, 1, "pbsim: " + text); });
+    TelnetLine line(
+        fd, [&s](const std::string& text) { pbsim_log_line(s, 1, "pbsim: " + text); },
+        config_.stall_limit_ms);
     s.line = &line;
     pbsim_run_module(s, header_, module_, arguments_);
     std::istringstream report(pbsim_key_report(s));
@@ -388,6 +450,8 @@ void Listener::shut_down() {
   close(signal_pipe[0]);
   close(signal_pipe[1]);
   log("stopped");
+  unlock_file(lock_);
+  lock_ = -1;
   std::printf("pbsim: stopped\n");
   std::fflush(stdout);
 }

@@ -9,6 +9,7 @@
 #include "pex/proboard.h"
 #include "platform/proboard/pbsim.h"
 #include "platform/proboard/profile.h"
+#include "platform/proboard/telnet_line.h"
 
 // The most nodes a system may have.
 constexpr int listen_max_nodes = 255;
@@ -19,6 +20,7 @@ struct ListenConfig {
   std::string address = "127.0.0.1";  // loopback unless the sysop names another
   std::string port;
   int nodes = 4;
+  int stall_limit_ms = telnet_stall_limit_ms;  // see TelnetLine
   // The profiles of nodes that have their own (NODE<n>.txt); the others use the common one.
   std::map<int, Profile> node_profiles;
 };
@@ -27,7 +29,9 @@ struct ListenConfig {
 // set when it is no such thing.
 bool parse_listen_address(const std::string& text, ListenConfig& config, std::string& error);
 
-// Answers calls until SIGTERM, SIGINT or SIGHUP. base holds the common profile, the open log
+// Answers calls until SIGTERM, SIGINT or SIGHUP. A system directory has one listener at most:
+// the first holds the lock file PBSIM.LCK in it, which names the listener's process and address,
+// for as long as it runs; another is refused with a message that names the first. base holds the common profile, the open log
 // and the time limits; each call gets a copy in its own process, with its node's profile and
 // node number. Says on standard output where it listens; answers the exit code of pbsim.
 int pbsim_listen(PbSim& base, PexHeader* header, const std::string& module,
