@@ -118,9 +118,8 @@ void TelnetLine::on_event(telnet_event_t* event) {
       // libtelnet answers an option only when its state changes (RFC 1143), but a caller can
       // change it back and forth for ever.
       if (in_recv_ && ++answers_ > telnet_answer_limit) {
-        note("telnet: the caller's terminal keeps negotiating (over " +
-             std::to_string(telnet_answer_limit) + " answers); hanging up");
-        drop();
+        drop("telnet: the caller's terminal keeps negotiating (over " +
+             std::to_string(telnet_answer_limit) + " answers)");
       }
       break;
     case TELNET_EV_WILL:
@@ -135,10 +134,8 @@ void TelnetLine::on_event(telnet_event_t* event) {
       break;
     case TELNET_EV_SUBNEGOTIATION:
       if (over_rate(subnegotiations_, telnet_subnegotiations_per_minute)) {
-        note("telnet: the caller's terminal sends over " +
-             std::to_string(telnet_subnegotiations_per_minute) +
-             " subnegotiations a minute; hanging up");
-        drop();
+        drop("telnet: the caller's terminal sends over " +
+             std::to_string(telnet_subnegotiations_per_minute) + " subnegotiations a minute");
         break;
       }
       if (event->sub.telopt == TELNET_TELOPT_NAWS && event->sub.size == 4) {
@@ -153,8 +150,7 @@ void TelnetLine::on_event(telnet_event_t* event) {
       // A caller's stream that turns compressed (nobody agreed to it) could unpack to far more
       // than was sent: the call ends here.
       if (event->compress.state) {
-        note("telnet: the caller's terminal started compression; hanging up");
-        drop();
+        drop("telnet: the caller's terminal started compression");
       }
       break;
     case TELNET_EV_WARNING:
@@ -162,8 +158,7 @@ void TelnetLine::on_event(telnet_event_t* event) {
       break;
     case TELNET_EV_ERROR:
       // The stream cannot be followed any further: the call ends here.
-      note(std::string("telnet: ") + telnet_escaped(event->error.msg, 200) + "; hanging up");
-      drop();
+      drop(std::string("telnet: ") + telnet_escaped(event->error.msg, 200));
       break;
     default:
       break;
@@ -286,9 +281,8 @@ void TelnetLine::write_some() {
       if (output_full() && over_since_ms_ < 0) over_since_ms_ = now;
       if (now - stalled_since_ms_ >= stall_limit_ms_ ||
           (over_since_ms_ >= 0 && now - over_since_ms_ >= stall_limit_ms_)) {
-        note("the caller's terminal has not taken its output for " +
-             std::to_string(stall_limit_ms_) + " ms; hanging up");
-        drop();
+        drop("the caller's terminal has not taken its output for " +
+             std::to_string(stall_limit_ms_) + " ms");
       }
       return;
     }
@@ -312,6 +306,12 @@ bool TelnetLine::flush(int limit_ms) {
 }
 
 void TelnetLine::drop() {
+  dropped_ = true;
+}
+
+void TelnetLine::drop(const std::string& reason) {
+  // Once per call at most, so outside the bound of the notes.
+  if (!dropped_) log_(reason + "; hanging up");
   dropped_ = true;
 }
 

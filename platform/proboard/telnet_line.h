@@ -83,6 +83,8 @@ class TelnetLine final : public CallerLine {
   void write_some();
   bool flush(int limit_ms);
   void drop();
+  // Hangs up on a caller for reason, which goes to the log.
+  void drop(const std::string& reason);
   void check_shutdown();
   // The caller's bytes wait in the socket while output waits beyond the limit.
   bool output_full() const { return outgoing_.size() >= telnet_output_limit; }
@@ -109,9 +111,9 @@ class TelnetLine final : public CallerLine {
   bool after_cr_ = false;           // the last data byte was CR: a NUL or LF after it is dropped
   bool dropped_ = false;
   bool shutdown_told_ = false;
-  bool in_recv_ = false;         // libtelnet is taking the caller's bytes: what it sends answers
-  bool input_full_ = false;      // the last read left bytes in the socket for the module's sake
-  int answers_ = 0;              // answers to the caller's negotiation so far
+  bool in_recv_ = false;     // libtelnet is taking the caller's bytes: what it sends answers
+  bool input_full_ = false;  // the last read left bytes in the socket for the module's sake
+  int answers_ = 0;          // answers to the caller's negotiation so far
   Rate subnegotiations_;
   std::string terminal_type_;    // the last logged, escaped
   std::string window_;           // the last logged: "80x25"

@@ -31,8 +31,9 @@ bool parse_listen_address(const std::string& text, ListenConfig& config, std::st
 
 // Answers calls until SIGTERM, SIGINT or SIGHUP. A system directory has one listener at most:
 // the first holds the lock file PBSIM.LCK in it, which names the listener's process and address,
-// for as long as it runs; another is refused with a message that names the first. base holds the common profile, the open log
-// and the time limits; each call gets a copy in its own process, with its node's profile and
-// node number. Says on standard output where it listens; answers the exit code of pbsim.
+// for as long as it runs; another is refused with a message that names the first. base holds the
+// common profile, the open log and the time limits; each call gets a copy in its own process, with
+// its node's profile and node number. Says on standard output where it listens; answers the exit
+// code of pbsim.
 int pbsim_listen(PbSim& base, PexHeader* header, const std::string& module,
                  const std::vector<std::string>& arguments, const ListenConfig& config);

@@ -1,6 +1,8 @@
 // pbsim's services called through the service table as a module calls them: what the caller
 // receives for each terminal, the local screen, keys, records and the call's end.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +254,42 @@ TEST_F(PbsimServicesTest, AWaitForInputEndsByTheMomentTheCallEnds) {
     s.line = nullptr;
     EXPECT_EQ(line.waits_ms, std::vector<int>{c.wait_ms}) << c.what;
   }
+}
+
+TEST_F(PbsimServicesTest, EveryLogLineIsOneWholeWriteEscapedAndCut) {
+  // A packet socket as the log: each write() arrives as one packet.
+  int ends[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  s.log = fdopen(ends[0], "w");
+  s.log_prefix = "node 2: ";
+  struct Case {
+    std::string text, line;  // line: what follows "[1] HH:MM:SS "
+  };
+  std::string cut_escapes;  // as many whole escapes as fit, then the mark
+  for (int i = 0; i < (4096 - 4 - 13 - 8) / 4; ++i) cut_escapes += "\\x01";
+  cut_escapes += "...\n";
+  const Case cases[] = {
+      {"Vandrel: option 2 selected", "node 2: Vandrel: option 2 selected\n"},
+      {"type ANSI\r\n[1] 00:00:00 node 1: forged\x1b[2J\x7f\xdb",
+       "node 2: type ANSI\\x0D\\x0A[1] 00:00:00 node 1: forged\\x1B[2J\\x7F\xdb\n"},
+      {std::string(10000, 'x'), "node 2: " + std::string(4096 - 4 - 13 - 8, 'x') + "...\n"},
+      {std::string(3000, '\x01'), "node 2: " + cut_escapes},
+  };
+  for (const Case& c : cases) {
+    pbsim_log_line(s, 1, c.text);
+    char packet[16384];
+    const ssize_t n = recv(ends[1], packet, sizeof packet, MSG_DONTWAIT);
+    ASSERT_GT(n, 13) << c.line;
+    const std::string line(packet, static_cast<size_t>(n));
+    EXPECT_EQ(line.substr(0, 4), "[1] ");
+    EXPECT_EQ(line.substr(13), c.line);
+    EXPECT_LE(line.size(), pbsim_log_line_limit);
+    EXPECT_LT(recv(ends[1], packet, sizeof packet, MSG_DONTWAIT), 0) << "more than one write";
+  }
+  EXPECT_FALSE(s.log_failed);
+  std::fclose(s.log);
+  s.log = nullptr;
+  close(ends[1]);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,28 @@ size_t count(const std::string& haystack, const std::string& needle) {
        at = haystack.find(needle, at + 1))
     ++n;
   return n;
+}
+
+// Sends chunk again and again without ever reading, until the server closes the connection (true)
+// or timeout_ms pass (false).
+bool flood_until_closed(TelnetClient& c, const std::string& chunk, int timeout_ms) {
+  for (int waited = 0; waited < timeout_ms;) {
+    pollfd p{c.fd, POLLOUT | POLLRDHUP, 0};
+    if (poll(&p, 1, 50) == 0) {
+      waited += 50;
+      continue;
+    }
+    if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return true;
+    const ssize_t n = send(c.fd, chunk.data(), chunk.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return true;
+  }
+  return false;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += piece;
+  return text;
 }
 
 class TelnetTest : public ::testing::Test {
@@ -285,6 +310,110 @@ TEST_F(TelnetTest, ListenOptionsThatCannotWorkAreRefused) {
     EXPECT_NE(r.exit_code, 0) << c.args;
     EXPECT_THAT(r.out, HasSubstr(c.message)) << c.args << "\n" << r.out;
   }
+}
+
+TEST_F(TelnetTest, HostileCallersAreHungUpOnWithoutFloodingOrForgingTheLog) {
+  // Each caller floods its node and never reads; a caller on another node gets its menu
+  // meanwhile, and the log takes a few lines about each flood, escaped and cut.
+  const std::string iac = "\xff", will = "\xfb", wont = "\xfc", do_ = "\xfd", dont = "\xfe";
+  const std::string ttype = "\x18", echo = "\x01";
+  const auto naws = [&](int columns) {
+    return iac + "\xfa\x1f" + std::string(1, '\0') + static_cast<char>(columns) +
+           std::string(1, '\0') + "\x19" + iac + "\xf0";
+  };
+  const auto terminal_type = [&](const std::string& name) {
+    return iac + "\xfa\x18" + std::string(1, '\0') + name + iac + "\xf0";
+  };
+  const std::string evil = "ANSI\n[1] 10:00:00 node 2: forged\x1b[2J" + std::string(9000, 'x');
+  struct Case {
+    std::string name;
+    std::vector<std::string> options;
+    std::string terminal_type, flood, log_line;
+  };
+  const Case cases[] = {
+      // Every toggle changes the option's state, so every one is answered: the answers pile up.
+      {"terminal type toggled",
+       {},
+       "ANSI",
+       repeated(iac + will + ttype + iac + wont + ttype, 1000),
+       "pbsim: telnet: the caller's terminal keeps negotiating (over 2000 answers); hanging up"},
+      {"echo toggled",
+       {},
+       "ANSI",
+       repeated(iac + do_ + echo + iac + dont + echo, 1000),
+       "pbsim: telnet: the caller's terminal keeps negotiating (over 2000 answers); hanging up"},
+      // Each key moves the light bar: output the caller never takes, while it keeps sending.
+      {"keys, output never read",
+       {"--stall-limit", "1000"},
+       "ANSI",
+       repeated("\x1b[B\x1b[A", 1000),
+       "pbsim: the caller's terminal has not taken its output for 1000 ms; hanging up"},
+      // A new window size in every subnegotiation.
+      {"window sizes",
+       {},
+       "ANSI",
+       repeated(naws(81) + naws(82), 500),
+       "pbsim: telnet: the caller's terminal sends over 3000 subnegotiations a minute; hanging "
+       "up"},
+      // Terminal types, one of them would start a forged line, clear the sysop's screen and
+      // run long.
+      {"terminal types with a line end, escapes and 9000 bytes",
+       {},
+       "ANSI",
+       repeated(terminal_type(evil) + terminal_type("ANSI"), 2000),
+       "pbsim: terminal type ANSI\\x0A[1] 10:00:00 node 2: forged\\x1B[2J" + std::string(28, 'x') +
+           "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("PROBOARD.LOG", "");
+    std::vector<std::string> options = {"--nodes", "2"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    auto listener = listen(options);
+    Caller flooder;
+    flooder.client.receive_buffer = 4096;
+    flooder.client.terminal_type = c.terminal_type;
+    ASSERT_TRUE(flooder.connect(listener->port()));
+    ASSERT_TRUE(flooder.wait_screen([&] { return flooder.menu_ready(); }));
+    Caller good;
+    ASSERT_TRUE(good.connect(listener->port()));
+    ASSERT_TRUE(good.wait_screen([&] { return good.menu_ready(); }));
+    EXPECT_TRUE(flood_until_closed(flooder.client, c.flood, 15000));
+    telnet_send_data(good.client, "\x1b[B\r");
+    EXPECT_TRUE(telnet_wait_closed(good.client, 10000));
+    EXPECT_TRUE(listener->wait_childless(10000));
+    listener->stop(10000);
+
+    const std::string text = log();
+    EXPECT_THAT(text, HasSubstr("node 2: pbsim: key left for ProBoard: 'B'"));
+    EXPECT_THAT(text, HasSubstr("node 1: " + c.log_line + "\n")) << text.substr(0, 3000);
+    EXPECT_LT(text.size(), 4000u);
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("[1] ", 0), 0u) << line;
+      EXPECT_LE(line.size(), 4095u);
+      for (char byte : line) ASSERT_GE(static_cast<uint8_t>(byte), 0x20) << line;
+    }
+  }
+}
+
+TEST_F(TelnetTest, ASystemDirectoryHasOneListener) {
+  auto first = listen({});
+  const std::string holder = "another pbsim (process " + std::to_string(first->pid()) +
+                             ", listening on 127.0.0.1:" + std::to_string(first->port()) + ")";
+  for (const char* where : {"0", "[::1]:0", "127.0.0.1:0"}) {
+    const CommandRun r =
+        run_command("cd '" + dir.path() + "' && timeout 20 '" + pbsim + "' --listen '" + where +
+                    "' '" + module + "' MAIN </dev/null 2>&1");
+    EXPECT_EQ(r.exit_code, 5) << where;
+    EXPECT_THAT(r.out, HasSubstr(holder)) << where;
+  }
+  // A listener that died leaves nothing that refuses the next.
+  const pid_t pid = first->pid();
+  kill(pid, SIGKILL);
+  first->stop(10000);
+  auto next = listen({});
+  EXPECT_NE(next->port(), 0);
 }
 
 }  // namespace
