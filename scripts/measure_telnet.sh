@@ -3,8 +3,11 @@
 # a key to the screen that answers it (median and 99th percentile, measured by the callers) with
 # 1 and with 32 callers at once, and the CPU the whole system uses while 32 callers sit idle on
 # their menus. Every run also checks its calls, state files, log lines, processes and descriptors.
+# Then hostile callers: negotiation toggles from a caller that never reads for FLOOD_SECONDS (the
+# nodes' peak memory, the hang-ups, the other callers' key-to-screen times meanwhile) and 2 MB of
+# window sizes (the log's growth).
 #
-#   scripts/measure_telnet.sh [BUILD_DIR] [ROUNDS] [IDLE_SECONDS]
+#   scripts/measure_telnet.sh [BUILD_DIR] [ROUNDS] [IDLE_SECONDS] [FLOOD_SECONDS]
 #
 # BUILD_DIR defaults to build/ (it needs pbsim, vandrel.pex and pbsim_load built there); ROUNDS
 # (default 50) is the choices each caller makes; IDLE_SECONDS (default 10) the idle window.
@@ -14,6 +17,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 rounds=${2:-50}
 idle=${3:-10}
+flood=${4:-45}
 load="$build/tests/pbsim_load"
 for f in "$load" "$build/platform/proboard/pbsim" "$build/pex/vandrel.pex"; do
   [ -e "$f" ] || { echo "missing $f: build the targets pbsim, vandrel_pex and pbsim_load" >&2; exit 1; }
@@ -27,3 +31,8 @@ run() {
 }
 run 1 0
 run 32 "$idle"
+echo "== hostile callers: $flood s of negotiation toggles beside 3 callers, then 2 MB of window sizes"
+echo "   load before: $(uptime | sed 's/.*load average/load average/')"
+"$load" --pbsim "$build/platform/proboard/pbsim" --module "$build/pex/vandrel.pex" \
+  --callers 3 --flood "$flood" | sed 's/^/   /'
+echo "   load after:  $(uptime | sed 's/.*load average/load average/')"

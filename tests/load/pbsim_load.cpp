@@ -5,9 +5,18 @@
 // the screen that answers it, and the CPU the system uses while its callers sit idle.
 //
 //   pbsim_load --pbsim PATH --module PATH [--callers 32] [--rounds 20] [--idle SECONDS]
+//   pbsim_load --pbsim PATH --module PATH --flood SECONDS [--callers 3]
+//
+// With --flood, hostile callers instead: for SECONDS a caller sends option negotiation toggles
+// and never reads (calling again whenever it is hung up on), while the other callers move their
+// light bars a key every 20 ms; the peak memory of every node, the hang-ups and the other callers'
+// key-to-screen times are reported. Then one caller sends 2 MB of window sizes (as much of them
+// as the line takes before it hangs up) and the growth of the log is reported.
 //
 // Exit code 0 when every check holds, 1 when one fails (each failure is printed), 2 for a bad
 // command line.
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -63,6 +72,7 @@ struct Options {
   int callers = 32;
   int rounds = 20;
   int idle_seconds = 0;
+  int flood_seconds = 0;
 };
 
 // One caller's call, run on a thread of its own.
@@ -261,10 +271,155 @@ std::vector<std::string> node_lines(const std::string& log, int node) {
   return lines;
 }
 
+// The largest peak resident size (VmHWM, kB) among the listener's processes now.
+long peak_rss_kb(const PbsimListener& listener) {
+  long most = 0;
+  for (pid_t pid : listener.children()) {
+    const std::string status = PbsimListener::read_proc("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmHWM:");
+    if (at != std::string::npos) most = std::max(most, std::atol(status.c_str() + at + 6));
+  }
+  return most;
+}
+
+// Sends chunk without reading until the server closes the connection or until end_us; answers
+// the bytes sent and whether the server closed it.
+std::pair<size_t, bool> flood(TelnetClient& c, const std::string& chunk, int64_t end_us,
+                              size_t max_bytes) {
+  size_t sent = 0;
+  while (now_us() < end_us && sent < max_bytes) {
+    pollfd p{c.fd, POLLOUT | POLLRDHUP, 0};
+    if (poll(&p, 1, 20) == 0) continue;
+    if ((p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return {sent, true};
+    const size_t size = std::min(chunk.size(), max_bytes - sent);
+    const ssize_t n = send(c.fd, chunk.data(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) sent += static_cast<size_t>(n);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return {sent, true};
+  }
+  return {sent, false};
+}
+
+int flood_run(const Options& o) {
+  TempDir dir;
+  dir.write("LOAD.VSC", load_script());
+  std::vector<MenuItemSecurity> items(1);
+  items[0].hotkey = 'Q';
+  dir.write("MAIN.PBM", menu_file_bytes(items));
+  std::vector<std::string> failures;
+  // Room for the hostile caller's next call while the last one is still being hung up.
+  PbsimListener listener(o.pbsim, dir.path(),
+                         {"--nodes", std::to_string(o.callers + 4), o.module, "LOAD"});
+  if (listener.port() == 0) {
+    std::fprintf(stderr, "pbsim_load: pbsim did not start: %s\n", listener.first_line().c_str());
+    return 1;
+  }
+  std::vector<Call> calls(static_cast<size_t>(o.callers));
+  for (Call& c : calls) {
+    if (!c.connect(listener.port()) || !c.wait_screen([&] { return c.bar_count() == 1; }))
+      failures.push_back("a caller got no menu");
+  }
+  const int64_t end = now_us() + int64_t{o.flood_seconds} * 1000000;
+  std::atomic<bool> flooding{true};
+
+  // The other callers: the bar down and up again, one key after the other, all the time.
+  std::vector<std::thread> threads;
+  for (Call& c : calls) {
+    threads.emplace_back([&c, &flooding] {
+      int current = 1;
+      while (flooding && c.failure.empty()) {
+        const int next = current == 1 ? 2 : 1;
+        const double ms = c.timed(next == 2 ? "\x1b[B" : "\x1b[A",
+                                  [&] { return c.bar_on(next) && !c.bar_on(current); });
+        if (ms < 0) c.failure = "a light bar did not move";
+        c.move_ms.push_back(ms);
+        current = next;
+        PbsimListener::sleep_ms(20);  // a fast typist's pace
+      }
+    });
+  }
+  // The hostile caller: terminal type and echo toggles, never reading, calling again and again.
+  std::string toggles;
+  for (int i = 0; i < 500; ++i) toggles += "\xff\xfb\x18\xff\xfc\x18\xff\xfd\x01\xff\xfe\x01";
+  int hostile_calls = 0, hung_up = 0;
+  size_t hostile_bytes = 0;
+  long peak_kb = 0;
+  std::thread monitor([&] {
+    while (flooding) {
+      peak_kb = std::max(peak_kb, peak_rss_kb(listener));
+      PbsimListener::sleep_ms(20);
+    }
+  });
+  while (now_us() < end) {
+    TelnetClient hostile;
+    hostile.receive_buffer = 4096;
+    if (!telnet_connect(hostile, listener.port())) {
+      PbsimListener::sleep_ms(10);
+      continue;
+    }
+    ++hostile_calls;
+    const auto [sent, closed] = flood(hostile, toggles, end, SIZE_MAX);
+    hostile_bytes += sent;
+    hung_up += closed;
+  }
+  flooding = false;
+  monitor.join();
+  for (std::thread& t : threads) t.join();
+  std::vector<double> moves;
+  for (const Call& c : calls) {
+    if (!c.failure.empty()) failures.push_back(c.failure);
+    moves.insert(moves.end(), c.move_ms.begin(), c.move_ms.end());
+  }
+  std::printf(
+      "%d s of negotiation toggles from a caller that never reads: %d calls, %d hung up "
+      "by pbsim, %.1f MB sent\n",
+      o.flood_seconds, hostile_calls, hung_up, static_cast<double>(hostile_bytes) / 1e6);
+  std::printf("peak resident memory of any node: %.1f MB\n", static_cast<double>(peak_kb) / 1024);
+  std::printf("meanwhile %d other callers, key to screen: %s\n", o.callers,
+              percentiles(moves).c_str());
+  if (peak_kb >= 64 * 1024) failures.push_back("a node grew to 64 MB or more");
+  if (hung_up < hostile_calls - 1) failures.push_back("the hostile caller was not hung up on");
+  const auto slow = std::count_if(moves.begin(), moves.end(), [](double ms) { return ms > 50; });
+  std::printf("keys answered after more than 50 ms: %zd of %zu\n", slow, moves.size());
+  if (slow > 0) failures.push_back("another caller waited over 50 ms for a key's screen");
+
+  // Window sizes: 2 MB of them from one caller, alternating, never reading.
+  const auto log_size = [&] { return read_file(dir.path() + "/PROBOARD.LOG").size(); };
+  // The hostile caller's last node ends first.
+  for (int waited = 0; listener.children().size() > calls.size() && waited < 10000; waited += 20)
+    PbsimListener::sleep_ms(20);
+  const size_t log_before = log_size();
+  std::string sizes;
+  for (int i = 0; i < 1000; ++i) {
+    sizes += std::string("\xff\xfa\x1f\x00", 4) + static_cast<char>(80 + i % 2) +
+             std::string("\x00\x19\xff\xf0", 4);
+  }
+  TelnetClient naws;
+  naws.receive_buffer = 4096;
+  size_t naws_sent = 0;
+  bool naws_closed = false;
+  if (telnet_connect(naws, listener.port())) {
+    std::tie(naws_sent, naws_closed) = flood(naws, sizes, now_us() + 60000000, 2000000);
+    if (!naws_closed) naws_closed = telnet_wait_closed(naws, 10000);
+  }
+  telnet_hang_up(naws);
+  for (Call& c : calls) telnet_hang_up(c.client);
+  if (!listener.wait_childless(10000)) failures.push_back("call processes are left");
+  const size_t log_after = log_size();
+  std::printf(
+      "2 MB of window sizes from one caller: %.2f MB sent before %s, the log grew by "
+      "%zu bytes (the whole call's lines)\n",
+      static_cast<double>(naws_sent) / 1e6, naws_closed ? "pbsim hung up" : "the end (not hung up)",
+      log_after - log_before);
+  if (log_after - log_before > 4096) failures.push_back("the log grew by more than 4 KB");
+  listener.stop(10000);
+  for (const std::string& f : failures) std::printf("FAILED: %s\n", f.c_str());
+  return failures.empty() ? 0 : 1;
+}
+
 int usage(const char* message) {
   std::fprintf(stderr,
                "pbsim_load: %s\nusage: pbsim_load --pbsim PATH --module PATH [--callers N] "
-               "[--rounds N] [--idle SECONDS]\n",
+               "[--rounds N] [--idle SECONDS] [--flood SECONDS]\n",
                message);
   return 2;
 }
@@ -287,6 +442,8 @@ int main(int argc, char** argv) {
       o.rounds = std::atoi(value.c_str());
     else if (arg == "--idle")
       o.idle_seconds = std::atoi(value.c_str());
+    else if (arg == "--flood")
+      o.flood_seconds = std::atoi(value.c_str());
     else
       return usage(("unknown option " + arg).c_str());
   }
@@ -296,6 +453,7 @@ int main(int argc, char** argv) {
   // pbsim runs in a directory of its own.
   o.pbsim = std::filesystem::absolute(o.pbsim).string();
   o.module = std::filesystem::absolute(o.module).string();
+  if (o.flood_seconds > 0) return flood_run(o);
 
   TempDir dir;
   dir.write("LOAD.VSC", load_script());
