@@ -33,9 +33,14 @@ run_target() {
   local work=build-fuzz/corpus/$name seeds=()
   mkdir -p "$work"
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  # Per target: a line that lets a caller's bytes pile up must fail within a few megabytes.
+  local limits=(-rss_limit_mb=2048)
+  case $t in
+    fuzz_telnet_line) limits=(-rss_limit_mb=256 -malloc_limit_mb=16 -max_len=65536) ;;
+  esac
   local output runs
   output=$(UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "build-fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
     -artifact_prefix="fuzz/findings/$name-" -print_final_stats=1 "$work" "${seeds[@]}" 2>&1) || true
   {
     echo "-- $t for ${seconds}s (round $round of $rounds)"

@@ -61,8 +61,9 @@ constexpr const char* usage_text =
     "\n"
     "Exit codes: 0 the module ran (with --listen: the system ended in order); 2 bad command\n"
     "line or profile; 3 the module cannot be loaded; 4 the module called a service pbsim does\n"
-    "not serve; 5 --listen cannot listen there; 6 the module ran but the log, transcript or\n"
-    "screen dump could not be written completely.\n";
+    "not serve; 5 --listen cannot listen there, or another pbsim listens for the system\n"
+    "directory; 6 the module ran but the log, transcript or screen dump could not be written\n"
+    "completely.\n";
 
 // A profile is a few dozen lines; nothing sensible is this long.
 constexpr size_t profile_file_limit = 1 << 20;
