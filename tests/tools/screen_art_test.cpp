@@ -67,12 +67,13 @@ std::vector<uint8_t> rows_after_full_rows() {
   return d;
 }
 
-// The final screen of an unattended vdplay run of the example.
+// The final screen of an unattended vdplay run of the example, on the jumping clock.
 std::vector<uint8_t> example_dump(const std::string& args) {
   TempDir dir;
-  const CommandRun r = run_command(
-      "cp " VANDREL_SOURCE_DIR "/examples/*.VSC " VANDREL_SOURCE_DIR "/examples/*.ANS '" +
-      dir.path() + "' && cd '" + dir.path() + "' && " VDPLAY_PATH " " + args + " </dev/null 2>&1");
+  const CommandRun r = run_command("cp " VANDREL_SOURCE_DIR "/examples/*.VSC " VANDREL_SOURCE_DIR
+                                   "/examples/*.ANS '" +
+                                   dir.path() + "' && cd '" + dir.path() +
+                                   "' && " VDPLAY_PATH " --fast " + args + " </dev/null 2>&1");
   EXPECT_EQ(0, r.exit_code) << r.out;
   const std::string dump = dir.read("VDPLAY.SCR");
   EXPECT_EQ(4002u, dump.size()) << args;
