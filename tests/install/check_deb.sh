@@ -32,17 +32,22 @@ libraries="$(ldconfig -p)"  # read whole: a reader that stops early must not cut
 # Every library a packaged program or the module links directly comes from a dependency.
 root="$out/root"
 dpkg-deb -x "$deb" "$root"
+# Each library is looked up once, for all the programs that need it.
+declare -A needed_by=()
 for elf in "$root"/usr/bin/* "$root"/usr/lib/vandrel/vandrel.pex; do
   for needed in $(readelf -d "$elf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path="$(awk -v l="$needed" '$1 == l && /x86-64|64bit/ {print $NF; exit}' <<<"$libraries")"
-    [ -n "$path" ] || path="$(awk -v l="$needed" '$1 == l {print $NF; exit}' <<<"$libraries")"
-    owner="$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(realpath "$path")" 2>/dev/null ||
-             dpkg-query -S "/usr$path" 2>/dev/null || true)"
-    owner="${owner%%:*}"
-    [ -n "$owner" ] || fail "no Debian package holds $needed ($path), which $(basename "$elf") needs"
-    grep -qxF "$owner" <<<"$names" ||
-      fail "$(basename "$elf") needs $needed from $owner, which is not a dependency"
+    needed_by[$needed]="$(basename "$elf")"
   done
+done
+for needed in "${!needed_by[@]}"; do
+  path="$(awk -v l="$needed" '$1 == l && /x86-64|64bit/ {print $NF; exit}' <<<"$libraries")"
+  [ -n "$path" ] || path="$(awk -v l="$needed" '$1 == l {print $NF; exit}' <<<"$libraries")"
+  owner="$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(realpath "$path")" 2>/dev/null ||
+           dpkg-query -S "/usr$path" 2>/dev/null || true)"
+  owner="${owner%%:*}"
+  [ -n "$owner" ] || fail "no Debian package holds $needed ($path), which ${needed_by[$needed]} needs"
+  grep -qxF "$owner" <<<"$names" ||
+    fail "${needed_by[$needed]} needs $needed from $owner, which is not a dependency"
 done
 # Every dependency is a package of this Debian.
 for name in $names; do
@@ -62,7 +67,7 @@ done
 cd "$out"
 cp "$root"/usr/share/doc/vandrel/examples/*.VSC "$root"/usr/share/doc/vandrel/examples/*.ANS .
 "$root/usr/bin/vsccheck" MAIN.VSC WELCOME.VSC || fail "vsccheck from the package"
-"$root/usr/bin/vdplay" -T10 MAIN </dev/null >/dev/null || fail "vdplay from the package"
+"$root/usr/bin/vdplay" --fast -T10 MAIN </dev/null >/dev/null || fail "vdplay from the package"
 "$root/usr/bin/pbsim" -k '\r' -t 20 "$root/usr/lib/vandrel/vandrel.pex" MAIN </dev/null \
   >/dev/null 2>&1 || fail "pbsim with the packaged module"
 echo "$(basename "$deb"): $(grep -c . <<<"$listing") entries"
