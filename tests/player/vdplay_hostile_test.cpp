@@ -189,7 +189,7 @@ TEST_F(HostileTest, TerminalModesAcrossStopContinueAndEndingSignals) {
   // awaited output or state is there.
   PtyJob job(dir.path(), {vdplay, "MAIN"}, /*ignore_hangup=*/true);
   ASSERT_TRUE(job.started());
-  const termios before = job.modes();
+  const termios before = job.initial_modes();  // read before vdplay could set its own
   // The restore bytes as the terminal passes them on: its line end becomes CR LF.
   std::string restore = console_signal_restore_bytes;
   if (!restore.empty() && restore.back() == '\n') restore.replace(restore.size() - 1, 1, "\r\n");

@@ -30,6 +30,10 @@ class PtyJob {
     if (leader_ < 0) return;
     if (leader_ == 0) {
       close(pid_pipe[0]);
+      // The terminal's modes before the program can change them.
+      termios initial{};
+      tcgetattr(STDIN_FILENO, &initial);
+      (void)!write(pid_pipe[1], &initial, sizeof initial);
       signal(SIGTTOU, SIG_IGN);
       const pid_t job = fork();
       if (job == 0) {
@@ -54,7 +58,9 @@ class PtyJob {
       _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
     }
     close(pid_pipe[1]);
-    if (read(pid_pipe[0], &job_, sizeof job_) != sizeof job_) job_ = -1;
+    if (read(pid_pipe[0], &initial_modes_, sizeof initial_modes_) != sizeof initial_modes_ ||
+        read(pid_pipe[0], &job_, sizeof job_) != sizeof job_)
+      job_ = -1;
     close(pid_pipe[0]);
   }
   ~PtyJob() {
@@ -108,6 +114,8 @@ class PtyJob {
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
   }
+  // The terminal's modes as they were before the program started.
+  const termios& initial_modes() const { return initial_modes_; }
   // The terminal's modes as the program sets them.
   termios modes() const {
     termios t{};
@@ -134,5 +142,6 @@ class PtyJob {
  private:
   int master_ = -1;
   pid_t leader_ = -1;
+  termios initial_modes_{};
   pid_t job_ = -1;
 };
