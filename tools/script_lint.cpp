@@ -815,15 +815,16 @@ LintResult lint_script(const LintContext& c, const std::string& bytes, std::vect
 
 namespace {
 
-// The keyword row a line starts with, as the reader looks it up; nullptr for none.
-const KeywordRow* line_keyword(const ReaderLine& l) {
-  size_t p = 0;
-  while (p < l.text.size() && is_script_blank(static_cast<uint8_t>(l.text[p]))) ++p;
-  size_t letters = 0;
-  while (letters < 23 && p + letters < l.text.size() &&
-         is_script_letter(static_cast<uint8_t>(l.text[p + letters])))
+// The keyword row a line starts with, as the reader looks it up; nullptr for none. start and
+// letters receive where the line's first word starts and how many letters the reader takes of it.
+const KeywordRow* line_keyword(const ReaderLine& l, size_t& start, size_t& letters) {
+  start = 0;
+  while (start < l.text.size() && is_script_blank(static_cast<uint8_t>(l.text[start]))) ++start;
+  letters = 0;
+  while (letters < 23 && start + letters < l.text.size() &&
+         is_script_letter(static_cast<uint8_t>(l.text[start + letters])))
     ++letters;
-  return letters == 0 ? nullptr : lookup_keyword(l.text.c_str() + p, letters);
+  return letters == 0 ? nullptr : lookup_keyword(l.text.c_str() + start, letters);
 }
 
 }  // namespace
@@ -867,14 +868,9 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
                           "as line " +
                           std::to_string(line + 1) + " of its own");
 
-  size_t p = 0;
-  while (p < l.text.size() && is_script_blank(static_cast<uint8_t>(l.text[p]))) ++p;
-  size_t letters = 0;
-  while (letters < 23 && p + letters < l.text.size() &&
-         is_script_letter(static_cast<uint8_t>(l.text[p + letters])))
-    ++letters;
+  size_t p = 0, letters = 0;
+  const KeywordRow* row = line_keyword(l, p, letters);
   const std::string word = l.text.substr(p, letters);
-  const KeywordRow* row = lookup_keyword(word.c_str(), letters);
   if (row == nullptr) {
     if (word.empty()) {
       if (!(line == 1 && has_utf8_bom(bytes)))
@@ -891,7 +887,8 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
     const char* opener = row->scope == KeywordScope::option ? "menu" : "task";
     bool opened = false;
     for (int k = 0; k + 1 < line && !opened; ++k) {
-      const KeywordRow* before = line_keyword(lines[static_cast<size_t>(k)]);
+      size_t start = 0, length = 0;
+      const KeywordRow* before = line_keyword(lines[static_cast<size_t>(k)], start, length);
       opened = before != nullptr && std::strcmp(before->name, opener) == 0;
     }
     if (!opened)
