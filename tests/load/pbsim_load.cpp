@@ -299,12 +299,17 @@ std::pair<size_t, bool> flood(TelnetClient& c, const std::string& chunk, int64_t
   return {sent, false};
 }
 
-int flood_run(const Options& o) {
-  TempDir dir;
+// The system the callers meet: the load script and a main menu that lets Q through.
+void write_system(TempDir& dir) {
   dir.write("LOAD.VSC", load_script());
   std::vector<MenuItemSecurity> items(1);
   items[0].hotkey = 'Q';
   dir.write("MAIN.PBM", menu_file_bytes(items));
+}
+
+int flood_run(const Options& o) {
+  TempDir dir;
+  write_system(dir);
   std::vector<std::string> failures;
   // Room for the hostile caller's next call while the last one is still being hung up.
   PbsimListener listener(o.pbsim, dir.path(),
@@ -456,10 +461,7 @@ int main(int argc, char** argv) {
   if (o.flood_seconds > 0) return flood_run(o);
 
   TempDir dir;
-  dir.write("LOAD.VSC", load_script());
-  std::vector<MenuItemSecurity> items(1);
-  items[0].hotkey = 'Q';
-  dir.write("MAIN.PBM", menu_file_bytes(items));
+  write_system(dir);
   std::vector<std::string> failures;
 
   PbsimListener listener(o.pbsim, dir.path(),
