@@ -28,26 +28,31 @@ constexpr const char* usage_text =
     "  Background files are read from the VSC file's directory\n"
     "  (or the directory in the VDPLAY_ANSI environment variable).\n";
 
-// The text of --help: every switch, the long options included.
+// Every switch, the long options included: in --help, and on standard error after the usage
+// text, which names -L alone.
+#define VDPLAY_SWITCHES                                                                       \
+  "  -L, /L      show runtime information on the bottom line\n"                               \
+  "  -T<ticks>   unattended run of that many clock ticks (18.2 a second); reports do not\n"   \
+  "              wait and the final screen is written to VDPLAY.SCR\n"                        \
+  "  -K<keys>    keys to press first: < > ^ v are Left, Right, Up, Down, | is Enter,\n"       \
+  "              any other character is itself\n"                                             \
+  "  --watch     start the current script again when it or a screen file it showed changes\n" \
+  "  --fast      with -T: the clock jumps over every wait; the run ends in the same dump\n"   \
+  "  --log FILE  add each line of runtime information and each report to the end of FILE,\n"  \
+  "              time-stamped\n"                                                              \
+  "  --help      show the whole help text\n"
+
 constexpr const char* help_text =
     "VDPLAY 1.00 - VSC file player for testing (freeware)\n"
     "\n"
     "  vdplay [-L] [-T<ticks>] [-K<keys>] [--watch] [--fast] [--log FILE] VSCFILE [VSCFILE ...]\n"
-    "\n"
-    "  -L, /L      show runtime information on the bottom line\n"
-    "  -T<ticks>   unattended run of that many clock ticks (18.2 a second); reports do not\n"
-    "              wait and the final screen is written to VDPLAY.SCR\n"
-    "  -K<keys>    keys to press first: < > ^ v are Left, Right, Up, Down, | is Enter,\n"
-    "              any other character is itself\n"
-    "  --watch     start the current script again when it or a screen file it showed changes\n"
-    "  --fast      with -T: the clock jumps over every wait; the run ends in the same dump\n"
-    "  --log FILE  add each line of runtime information and each report to the end of FILE,\n"
-    "              time-stamped\n"
-    "  --help      show this text\n"
+    "\n" VDPLAY_SWITCHES
     "\n"
     "  Background files are read from the VSC file's directory\n"
     "  (or the directory in the VDPLAY_ANSI environment variable).\n"
     "  Other arguments (-A, -R, -H) go to the script engine as the module gets them.\n";
+
+constexpr const char* all_switches_text = "\n  Every switch (vdplay --help):\n" VDPLAY_SWITCHES;
 
 // The long options; they never reach the engine (a short switch the player does not know,
 // -h included, is handed on as it always was).
@@ -193,6 +198,8 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
   }
   if (list.size() == 1) {
     std::fputs(usage_text, stdout);
+    std::fflush(stdout);  // the usage text first, also where both go to one file
+    std::fputs(all_switches_text, stderr);
     return 1;
   }
 

@@ -1,5 +1,6 @@
 // The built vdplay program, run unattended in a temporary directory: its dump, its output and
 // its exit code.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -127,15 +128,21 @@ TEST_F(VdplayTest, UsageTextAndExitCodes) {
       "  -L  show runtime information on the bottom line\n"
       "  Background files are read from the VSC file's directory\n"
       "  (or the directory in the VDPLAY_ANSI environment variable).\n";
-  CommandRun r = run("");
-  EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ(usage, r.out);
-  r = run("-L -T100 -Kabc");
-  EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ(usage, r.out);
+  // Standard output holds the usage text alone; every switch follows on standard error.
+  const std::string switches = "\n  Every switch (vdplay --help):\n  -L, /L ";
+  for (const char* args : {"", "-L -T100 -Kabc"}) {
+    CommandRun r = run_command("cd '" + dir.path() + "' && '" + vdplay + "' " + args +
+                               " </dev/null 2>/dev/null");
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ(usage, r.out);
+    r = run(args);
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ(usage + switches, r.out.substr(0, usage.size() + switches.size()));
+    EXPECT_THAT(r.out, ::testing::HasSubstr("  --log FILE  add each line"));
+  }
   EXPECT_FALSE(dir.exists("VDPLAY.SCR"));
 
-  r = run("-X -T5");
+  CommandRun r = run("-X -T5");
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(" ERROR -> No VSC-file defined (-) - press a key", dump().row(25));
   r = run("/T5 -T5");  // /T is a script name
