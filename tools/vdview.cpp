@@ -7,6 +7,7 @@
 // Exit code: 0 after the file was shown, 1 when it cannot be opened, 2 after a usage error.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,11 +69,29 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // What ends the view is said on row 25: for good when the file leaves that row blank, else for
+  // the first seconds only, so that the art's own row shows afterwards.
+  static Screen with_hint;
+  with_hint = screen;
+  bool row_25_blank = true;
+  for (int16_t x = 1; x <= screen_columns; ++x) {
+    const uint8_t* cell = screen.video_buffer + screen_offset(x, screen_rows);
+    row_25_blank = row_25_blank && (cell[0] == ' ' || cell[0] == 0) && (cell[1] & 0x70) == 0;
+  }
+  const std::string hint = " vdview: any key ends the view ";
+  for (size_t i = 0; i < hint.size(); ++i)
+    screen_put_cell(with_hint, static_cast<int16_t>(i + 1), screen_rows,
+                    static_cast<uint8_t>(hint[i]), 0x70);
+  with_hint.cursor_x = screen.cursor_x;
+  with_hint.cursor_y = screen.cursor_y;
+  const auto hint_until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+
   static Console console;
   static KeyQueue keys;
   console_open(console, STDIN_FILENO, STDOUT_FILENO);
   for (;;) {
-    console_update(console, screen);
+    const bool hinted = row_25_blank || std::chrono::steady_clock::now() < hint_until;
+    console_update(console, hinted ? with_hint : screen);
     console_read_keys(console, keys);
     BiosKey key;
     if (key_take(keys, key) || console_input_ended(console)) break;

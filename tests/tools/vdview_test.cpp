@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/pc/sauce.h"
+#include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,6 +62,17 @@ TEST(VdviewProgram, ShowsTellsAndFails) {
   r = run_vdview(dir, "--help");
   EXPECT_EQ(0, r.exit_code);
   EXPECT_THAT(r.out, HasSubstr("vdview FILE"));
+}
+
+// On a terminal the view says which key ends it, on row 25, and ends with that key.
+TEST(VdviewProgram, OnATerminalSaysWhichKeyEndsIt) {
+  TempDir dir;
+  dir.write("ART.ASC", "Hello\r\n");
+  PtyJob job(dir.path(), {VDVIEW_PATH, "ART.ASC"});
+  ASSERT_TRUE(job.started());
+  ASSERT_TRUE(job.read_until("vdview: any key ends the view", 10000)) << job.output;
+  job.type("x");
+  EXPECT_EQ(0, job.wait_exit(10000)) << job.output;
 }
 
 }  // namespace
