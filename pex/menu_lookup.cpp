@@ -31,8 +31,13 @@ size_t read_fully(std::FILE* file, uint8_t* buffer, size_t size) {
   return done;
 }
 
-bool item_admits(const uint8_t* item, KeyCode key, uint16_t level, uint32_t access_flags) {
-  if (fold_case(load_u8(item, menu_item_hotkey)) != fold_case(key)) return false;
+bool item_has_key(const uint8_t* item, KeyCode key) {
+  return fold_case(load_u8(item, menu_item_hotkey)) == fold_case(key);
+}
+
+}  // namespace
+
+bool proboard_item_admits(const uint8_t* item, uint16_t level, uint32_t access_flags) {
   const uint16_t min_level = load_u16(item, menu_item_min_level);
   const uint16_t max_level = load_u16(item, menu_item_max_level);
   if (level < min_level || (max_level != 0 && level > max_level)) return false;
@@ -40,8 +45,6 @@ bool item_admits(const uint8_t* item, KeyCode key, uint16_t level, uint32_t acce
   const uint32_t forbidden = load_u32(item, menu_item_forbidden_flags);
   return (access_flags & required) == required && (access_flags & forbidden) == 0;
 }
-
-}  // namespace
 
 std::string proboard_menu_directory(const KeyAllowedSources& s) {
   const uint8_t* user = or_zero(s.user);
@@ -71,7 +74,7 @@ int proboard_menu_lookup(const std::string& directory, const char* menu_name, Ke
   }
   // A refused item does not end the search: a later item for the same key may admit the caller.
   for (int number = 1; read_fully(file, item, sizeof item) == sizeof item; ++number) {
-    if (item_admits(item, key, level, access_flags)) {
+    if (item_has_key(item, key) && proboard_item_admits(item, level, access_flags)) {
       std::fclose(file);
       if (found) {
         found->number = number;

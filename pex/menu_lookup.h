@@ -34,6 +34,9 @@ struct MenuItemFound {
 int proboard_menu_lookup(const std::string& directory, const char* menu_name, KeyCode key,
                          uint16_t level, uint32_t access_flags, MenuItemFound* found = nullptr);
 
+// Whether the item (menu_item_size bytes) admits a caller of this level and these flags.
+bool proboard_item_admits(const uint8_t* item, uint16_t level, uint32_t access_flags);
+
 // host_key_allowed: nonzero when the caller may use key in the current menu or, with
 // check_global, in the "GLOBAL" menu. Keys of 256 and above, and menus whose files cannot be
 // used, never refuse.

@@ -88,6 +88,10 @@ constexpr uint32_t message_area_name = 4;
 // A menu (.PBM) file: a header, then one item after the other.
 constexpr uint32_t menu_header_size = 315;
 constexpr uint32_t menu_item_size = 514;
+// What ProBoard itself carries out for an item; the module never reads these three.
+constexpr uint32_t menu_item_text = 0, menu_item_text_size = 160;    // the line a caller sees
+constexpr uint32_t menu_item_data = 160, menu_item_data_size = 160;  // the function's data
+constexpr uint32_t menu_item_function = 320;                         // 16-bit unsigned
 constexpr uint32_t menu_item_hotkey = 325;
 constexpr uint32_t menu_item_min_level = 344;        // 16-bit unsigned
 constexpr uint32_t menu_item_max_level = 346;        // 16-bit unsigned, 0: no upper bound

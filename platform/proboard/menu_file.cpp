@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "pex/menu_lookup.h"
 #include "pex/records.h"
@@ -84,6 +85,64 @@ bool parse_key(const std::string& text, uint8_t& key) {
   return true;
 }
 
+// UTF-8 text in code page 437; false when a character has no place there or the bytes are no
+// UTF-8.
+bool text_in_cp437(const std::string& text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint8_t key;
+    if (!parse_key(text.substr(i, length), key) || key < 0x80) return false;
+    out += static_cast<char>(key);
+    i += length;
+  }
+  return true;
+}
+
+// Splits a line into words at blanks; a double quote starts a part, blanks included, that the
+// next unescaped double quote ends (\" and \\ stand for " and \ inside). False with error set
+// when a quote is left open.
+bool split_words(const std::string& line, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  std::string word;
+  bool in_word = false, quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+        word += line[++i];
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        word += c;
+      }
+    } else if (c == ' ' || c == '\t') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      in_word = true;
+      if (c == '"')
+        quoted = true;
+      else
+        word += c;
+    }
+  }
+  if (quoted) {
+    error = "a quote is not closed";
+    return false;
+  }
+  if (in_word) words.push_back(word);
+  return true;
+}
+
 // Reads one "item" line's words after the key into item; the problem in error otherwise.
 bool parse_item_option(const std::string& word, MenuItemSecurity& item, std::string& error) {
   const size_t equals = word.find('=');
@@ -98,6 +157,25 @@ bool parse_item_option(const std::string& word, MenuItemSecurity& item, std::str
       return false;
     }
     (name == "min" ? item.min_level : item.max_level) = static_cast<uint16_t>(number);
+    return true;
+  } else if (name == "function") {
+    if (!parse_unsigned(value, 0xFFFF, number)) {
+      error = "function \"" + value + "\" is not a number from 0 to 65535";
+      return false;
+    }
+    item.function = static_cast<uint16_t>(number);
+    return true;
+  } else if (name == "text" || name == "data") {
+    std::string& field = name == "text" ? item.text : item.data;
+    if (!text_in_cp437(value, field)) {
+      error = "the " + name + " \"" + value + "\" has a character outside code page 437";
+      return false;
+    }
+    if (field.size() >= menu_item_text_size) {
+      error = "the " + name + " is longer than " + std::to_string(menu_item_text_size - 1) +
+              " characters";
+      return false;
+    }
     return true;
   } else if (name == "require" || name == "forbid") {
     if (!parse_access_flags(value,
@@ -148,20 +226,22 @@ bool parse_menu_description(const std::string& text, std::vector<MenuItemSecurit
   std::string line;
   for (int number = 1; std::getline(lines, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream words(line);
-    std::string word;
-    if (!(words >> word) || word[0] == '#') continue;
     const auto fail = [&](const std::string& problem) {
       error = "line " + std::to_string(number) + ": " + problem;
       return false;
     };
-    if (word != "item") return fail("expected \"item\", found \"" + word + "\"");
-    MenuItemSecurity item;
-    if (!(words >> word)) return fail("the item has no key");
-    if (!parse_key(word, item.hotkey)) return fail("\"" + word + "\" is not a key");
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::vector<std::string> words;
     std::string problem;
-    while (words >> word) {
-      if (!parse_item_option(word, item, problem)) return fail(problem);
+    if (!split_words(line, words, problem)) return fail(problem);
+    if (words[0] != "item") return fail("expected \"item\", found \"" + words[0] + "\"");
+    MenuItemSecurity item;
+    if (words.size() < 2) return fail("the item has no key");
+    if (words[1].empty() || !parse_key(words[1], item.hotkey))
+      return fail("\"" + words[1] + "\" is not a key");
+    for (size_t w = 2; w < words.size(); ++w) {
+      if (!parse_item_option(words[w], item, problem)) return fail(problem);
     }
     parsed.push_back(item);
   }
@@ -179,6 +259,9 @@ std::string menu_file_bytes(const std::vector<MenuItemSecurity>& items) {
     store_u16(item, menu_item_max_level, items[i].max_level);
     store_u32(item, menu_item_required_flags, items[i].required_flags);
     store_u32(item, menu_item_forbidden_flags, items[i].forbidden_flags);
+    store_u16(item, menu_item_function, items[i].function);
+    items[i].data.copy(reinterpret_cast<char*>(item + menu_item_data), menu_item_data_size - 1);
+    items[i].text.copy(reinterpret_cast<char*>(item + menu_item_text), menu_item_text_size - 1);
   }
   return bytes;
 }

@@ -7,8 +7,11 @@
 
 void pbsim_run_module(PbSim& s, PexHeader* header, const std::string& module,
                       const std::vector<std::string>& arguments) {
-  s.clock = pc_ticks;
-  s.start_ticks = s.clock();
+  // A visit runs the module again and again; the call's clock starts with its first run.
+  if (!s.clock) {
+    s.clock = pc_ticks;
+    s.start_ticks = s.clock();
+  }
   pbsim_bind_services(s, header->service_table);
   pbsim_place_profile(s, header->host_data);
   header->pb_word = pbsim_data_segment;

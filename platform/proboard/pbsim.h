@@ -20,6 +20,7 @@
 #include "platform/proboard/profile.h"
 
 class OutputFile;
+struct Visit;
 
 // The DOS-like memory in which pbsim places the records and texts: 1 MB.
 constexpr uint32_t pbsim_memory_size = 0x100000;
@@ -88,6 +89,10 @@ struct PbSim {
   int16_t time_steps = 0;          // minutes added (Ctrl-PgUp) or taken (Ctrl-PgDn)
   int keys_taken = 0;              // key-taken notices
   std::vector<BiosKey> keys_left;  // stored into the keyboard buffer by the module
+  uint64_t caller_keys_read = 0;   // the caller's bytes the module has read
+
+  // With --visit, the menus the caller goes through (visit.h); null for a run of one module.
+  Visit* visit = nullptr;
 
   std::FILE* log = nullptr;         // ProBoard's log, written with write() on its descriptor
   bool log_failed = false;          // a line could not be written whole
@@ -136,6 +141,13 @@ void pbsim_log_line(PbSim& sim, int level, const std::string& text);
 // start-up routine to its exit routine; the log says when it starts and when it returned.
 void pbsim_run_module(PbSim& sim, PexHeader* header, const std::string& module,
                       const std::vector<std::string>& arguments);
+
+// Sends text to the caller as ProBoard sends a module's output: a form feed clears the screen.
+void pbsim_send_text(PbSim& s, const std::string& text);
+
+// ProBoard's menu function 5: the screen file name from the text directory, in the variant the
+// caller's terminal takes; false (and a log line) when there is none.
+bool pbsim_show_screen_file(PbSim& s, const std::string& name);
 
 // The text pbsim prints after the module returned: the key left in the keyboard buffer and the
 // item of ProBoard's current menu (or of its GLOBAL menu) that ProBoard would run for it.

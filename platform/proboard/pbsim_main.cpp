@@ -18,6 +18,7 @@
 #include "platform/posix/files.h"
 #include "platform/proboard/pbsim.h"
 #include "platform/proboard/telnet_listener.h"
+#include "platform/proboard/visit.h"
 
 namespace {
 
@@ -52,6 +53,10 @@ constexpr const char* usage_text =
     "                          over the common profile\n"
     "      --stall-limit MS    with --listen: a caller whose terminal takes no output for MS\n"
     "                          milliseconds is hung up on (default 30000)\n"
+    "      --visit             a whole visit: the caller starts in the menu TOP of the menu\n"
+    "                          directory and ProBoard's menus are carried out (the module\n"
+    "                          runs where a menu runs a PEX with function 60; ARGUMENTs are\n"
+    "                          not used), until the logoff or the end of the call\n"
     "  -h, --help              show this text\n"
     "\n"
     "With a remote caller (BAUD not 0) the terminal's bytes are the caller's keys and reach\n"
@@ -78,6 +83,7 @@ struct Options {
   std::string listen, profile_dir;
   int nodes = 0;
   int stall_limit_ms = 0;
+  bool visit = false;
 };
 
 [[noreturn]] void fail(int code, const std::string& message) {
@@ -157,6 +163,8 @@ Options parse_command_line(int argc, char** argv) {
       o.nodes = nodes;
     } else if (arg == "--profile-dir") {
       o.profile_dir = take();
+    } else if (arg == "--visit" && !attached) {
+      o.visit = true;
     } else if (arg == "--stall-limit") {
       o.stall_limit_ms = parse_ticks(arg, take(), "a number of milliseconds");
     } else {
@@ -241,6 +249,7 @@ int serve_callers(PbSim& s, PexHeader* header, const Options& o) {
   if (!parse_listen_address(o.listen, config, error)) usage_error(error);
   if (o.nodes > 0) config.nodes = o.nodes;
   if (o.stall_limit_ms > 0) config.stall_limit_ms = o.stall_limit_ms;
+  config.visit = o.visit;
   const auto remote = [](const Profile& p) { return load_i32(p.host_data, host_data_baud) != 0; };
   const std::string local = ": a telnet caller is remote, so BAUD must not be 0";
   if (!remote(s.profile)) fail(pbsim_exit_usage, "profile" + local);
@@ -296,7 +305,10 @@ int main(int argc, char** argv) {
 
   console_open(s.console, STDIN_FILENO, STDOUT_FILENO);
   s.console_open = true;
-  pbsim_run_module(s, header, o.module, o.arguments);
+  if (o.visit)
+    pbsim_visit(s, header, o.module);
+  else
+    pbsim_run_module(s, header, o.module, o.arguments);
   bool written = true;
   const auto report = [&](const char* what, const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "pbsim: cannot write %s %s: %s\n", what, path.c_str(), reason.c_str());
@@ -323,6 +335,9 @@ int main(int argc, char** argv) {
   s.log = s.transcript = nullptr;
   s.transcript_output = nullptr;
   if (on_terminal) std::fputs("\r\n", stdout);
-  std::fputs(pbsim_key_report(s).c_str(), stdout);
+  if (o.visit)
+    std::fputs(s.logged_off ? "pbsim: the caller logged off\n" : "pbsim: the call ended\n", stdout);
+  else
+    std::fputs(pbsim_key_report(s).c_str(), stdout);
   return written ? 0 : pbsim_exit_output;
 }

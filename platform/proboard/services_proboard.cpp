@@ -15,6 +15,7 @@
 #include "platform/pc/ticks.h"
 #include "platform/proboard/pbsim.h"
 #include "platform/proboard/services_internal.h"
+#include "platform/proboard/visit.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void send_to_caller(PbSim& s, const std::string& text) {
 
 // The screen file name from the text directory in the variant the caller's terminal takes,
 // falling back to the plainer ones.
-void show_screen_file(PbSim& s, const char* name) {
+bool show_screen_file(PbSim& s, const char* name) {
   std::string dir = load_text(config_record(s), config_text_dir, config_dir_size);
   if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
   static constexpr const char* avatar[] = {".AVT", ".ANS", ".ASC"};
@@ -73,6 +74,7 @@ void show_screen_file(PbSim& s, const char* name) {
                      : ansi_caller(s) ? try_list(ansi, 2)
                                       : try_list(plain, 1);
   if (!shown) pbsim_log_line(s, 1, std::string("pbsim: screen file ") + name + " not found");
+  return shown;
 }
 
 bool carrier(PbSim& s) {
@@ -124,6 +126,10 @@ void serve_menu_function(int16_t number, const char* data) {
   if (!data) data = "";
   if (number == 5) {
     show_screen_file(s, data);
+    return;
+  }
+  if (s.visit) {
+    pbsim_visit_module_function(s, number, data);
     return;
   }
   pbsim_log_line(s, 1, "pbsim: menu function " + std::to_string(number) + " \"" + data + "\"");
@@ -199,6 +205,7 @@ int16_t serve_key_read() {
   if (s.caller_bytes.empty()) return 0;
   const uint8_t byte = s.caller_bytes.front();
   s.caller_bytes.pop_front();
+  ++s.caller_keys_read;
   return byte;
 }
 
@@ -279,6 +286,14 @@ void bind_proboard_slots(SlotEntry* table) {
   serve<slot_rip_send>(table, serve_rip_send);
   serve<slot_rip_detect>(table, serve_rip_detect);
   serve<slot_key_taken>(table, serve_key_taken);
+}
+
+void pbsim_send_text(PbSim& s, const std::string& text) {
+  send_to_caller(s, text);
+}
+
+bool pbsim_show_screen_file(PbSim& s, const std::string& name) {
+  return show_screen_file(s, name.c_str());
 }
 
 void pbsim_send_raw(PbSim& s, const std::string& bytes) {

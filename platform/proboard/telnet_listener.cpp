@@ -1,4 +1,5 @@
 #include "platform/proboard/telnet_listener.h"
+#include "platform/proboard/visit.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -383,9 +384,13 @@ void Listener::serve_call(int fd, int node, const std::string& from) {
         fd, [&s](const std::string& text) { pbsim_log_line(s, 1, "pbsim: " + text); },
         config_.stall_limit_ms);
     s.line = &line;
-    pbsim_run_module(s, header_, module_, arguments_);
-    std::istringstream report(pbsim_key_report(s));
-    for (std::string text; std::getline(report, text);) pbsim_log_line(s, 1, text);
+    if (config_.visit) {
+      pbsim_visit(s, header_, module_);
+    } else {
+      pbsim_run_module(s, header_, module_, arguments_);
+      std::istringstream report(pbsim_key_report(s));
+      for (std::string text; std::getline(report, text);) pbsim_log_line(s, 1, text);
+    }
     line.hang_up();
     s.line = nullptr;
   }

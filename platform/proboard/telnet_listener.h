@@ -21,6 +21,7 @@ struct ListenConfig {
   std::string port;
   int nodes = 4;
   int stall_limit_ms = telnet_stall_limit_ms;  // see TelnetLine
+  bool visit = false;  // each call is a whole visit through the menus (visit.h)
   // The profiles of nodes that have their own (NODE<n>.txt); the others use the common one.
   std::map<int, Profile> node_profiles;
 };
