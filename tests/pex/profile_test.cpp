@@ -25,7 +25,7 @@ TEST(ProfileTest, DefaultsFillTheRecordsAtTheirOffsets) {
   EXPECT_EQ(load_i16(p.config, config_inactivity), 300);
   EXPECT_EQ(load_i32(p.host_data, host_data_baud), 38400);
   EXPECT_EQ(load_i16(p.host_data, host_data_node_number), 1);
-  EXPECT_EQ(load_u16(p.host_data, host_data_version), 0x0215);
+  EXPECT_EQ(load_u16(p.host_data, host_data_version), 0x0230);
   EXPECT_EQ(p.current_menu, "MAIN");
   EXPECT_EQ(p.first_name, "John");
   EXPECT_EQ(p.system_dir, "");

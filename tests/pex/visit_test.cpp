@@ -1,0 +1,187 @@
+// pbsim --visit with the built module: ProBoard's menus carried out from TOP to the logoff, in
+// the log's order, and the same demonstration caller in pbsim and vdplay.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/proboard/menu_file.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const std::string pbsim = PBSIM_PATH;
+const std::string module = VANDREL_PEX_PATH;
+
+// Hotkeys hand A, B and C to ProBoard; S asks ProBoard for the menu SUB itself.
+constexpr const char* script =
+    "hide 79,24\n"
+    "menu \"%5,3%Alpha\"\n  hotkey A\n  returnkey A\n"
+    "menu \"%5,4%Beta\"\n  hotkey B\n  returnkey B\n"
+    "menu \"%5,5%Gamma\"\n  hotkey C\n  returnkey C\n"
+    "menu \"%5,6%Sub\"\n  hotkey S\n  function 2,SUB\n"
+    "menu \"%5,7%Missing\"\n  hotkey M\n  returnkey M\n"
+    "menu \"%5,8%Goodbye\"\n  hotkey G\n  returnkey G\n";
+
+MenuItemSecurity item(char key, uint16_t function, const std::string& data = "",
+                      const std::string& text = "", uint16_t min_level = 0) {
+  MenuItemSecurity i;
+  i.hotkey = static_cast<uint8_t>(key);
+  i.function = function;
+  i.data = data;
+  i.text = text;
+  i.min_level = min_level;
+  return i;
+}
+
+class VisitTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+
+  VisitTest() {
+    dir.write("MAIN.VSC", script);
+    dir.write("LIST.ASC", "THE LIST\r\n");
+    // C: the first item is for level 100 and up (the caller has 10), the second for everybody.
+    dir.write("TOP.PBM",
+              menu_file_bytes({item(1, 60, "VANDREL MAIN"), item('A', 2, "SUB"),
+                               item('B', 77, "ABC"), item('C', 9, "", "", 100),
+                               item('C', 4, "OTHER"), item('M', 2, "NOPE"), item('G', 9)}));
+    dir.write("SUB.PBM",
+              menu_file_bytes({item('L', 5, "LIST", "[L] The list"), item('Q', 3, "", "[Q] Back"),
+                               item('X', 9, "", "[X] Sysops only", 100),
+                               item('G', 9, "", "[G] Goodbye")}));
+    dir.write("OTHER.PBM",
+              menu_file_bytes({item('Q', 3, "", "[Q] Back"), item('G', 9, "", "[G] Bye")}));
+  }
+
+  CommandRun visit(const std::string& keys) {
+    return run_command("cd '" + dir.path() + "' && timeout 60 '" + pbsim + "' --visit -k '" + keys +
+                       "' -o transcript.bin '" + module + "' </dev/null 2>&1");
+  }
+
+  // The log's lines about menus, functions, keys and the logoff, without their times.
+  std::vector<std::string> visit_lines() {
+    std::istringstream log(dir.read("PROBOARD.LOG"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+      const size_t at = line.find("pbsim: ");
+      if (at == std::string::npos) continue;
+      const std::string text = line.substr(at + 7);
+      for (const char* head : {"menu ", "function ", "key ", "logoff", "the visit"}) {
+        if (text.rfind(head, 0) == 0) lines.push_back(text);
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(VisitTest, MenusFunctionsAndTheLogoffGoInOrder) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    std::vector<std::string> lines;
+    std::vector<std::string> shown;  // in what the caller received
+  };
+  const std::vector<std::string> start = {"menu TOP", "function 60 \"VANDREL MAIN\" in menu TOP"};
+  const auto with_start = [&](std::vector<std::string> rest) {
+    rest.insert(rest.begin(), start.begin(), start.end());
+    return rest;
+  };
+  const std::vector<Case> cases = {
+      {"gosub, the list, previous menu",
+       "ALxQG",
+       with_start({"key 'A' runs item 2 of menu TOP", "function 2 \"SUB\" in menu TOP", "menu SUB",
+                   "key 'L' runs item 1 of menu SUB", "function 5 \"LIST\" in menu SUB", "menu SUB",
+                   "key 'Q' runs item 2 of menu SUB", "function 3 in menu SUB", "menu TOP",
+                   "function 60 \"VANDREL MAIN\" in menu TOP", "key 'G' runs item 7 of menu TOP",
+                   "function 9 in menu TOP", "logoff in menu TOP"}),
+       {"[L] The list\r\n[Q] Back\r\n[G] Goodbye\r\n\r\nSUB: your choice? ", "THE LIST",
+        "Goodbye, John, and thanks for calling My BBS!"}},
+      {"a function the stand-in does not carry out",
+       "BxG",
+       with_start({"key 'B' runs item 3 of menu TOP", "function 77 \"ABC\" in menu TOP", "menu TOP",
+                   "function 60 \"VANDREL MAIN\" in menu TOP", "key 'G' runs item 7 of menu TOP",
+                   "function 9 in menu TOP", "logoff in menu TOP"}),
+       {"ProBoard would carry out its menu function 77 \"ABC\" here."}},
+      {"a refused item, goto and clear the stack",
+       "CQG",
+       with_start({"key 'C' runs item 5 of menu TOP", "function 4 \"OTHER\" in menu TOP",
+                   "menu OTHER", "key 'Q' runs item 1 of menu OTHER", "function 3 in menu OTHER",
+                   "menu OTHER", "key 'G' runs item 2 of menu OTHER", "function 9 in menu OTHER",
+                   "logoff in menu OTHER"}),
+       {}},
+      {"a menu function the module asks for",
+       "SG",
+       with_start({"function 2 \"SUB\" in menu TOP", "menu SUB", "key 'G' runs item 4 of menu SUB",
+                   "function 9 in menu SUB", "logoff in menu SUB"}),
+       {}},
+      {"a menu that is not there",
+       "MG",
+       with_start({"key 'M' runs item 6 of menu TOP", "function 2 \"NOPE\" in menu TOP",
+                   "menu file NOPE.PBM cannot be read", "menu TOP",
+                   "function 60 \"VANDREL MAIN\" in menu TOP", "key 'G' runs item 7 of menu TOP",
+                   "function 9 in menu TOP", "logoff in menu TOP"}),
+       {"The menu NOPE is not available."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write("PROBOARD.LOG", "");
+    const CommandRun r = visit(c.keys);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(r.out, "pbsim: the caller logged off\n");
+    EXPECT_THAT(visit_lines(), ElementsAreArray(c.lines));
+    const std::string transcript = dir.read("transcript.bin");
+    for (const std::string& text : c.shown) EXPECT_THAT(transcript, HasSubstr(text));
+    EXPECT_THAT(transcript, Not(HasSubstr("Sysops only")));  // not for this caller's level
+  }
+}
+
+TEST_F(VisitTest, AMenuThatLeadsRoundToItselfWaitsForTheCaller) {
+  dir.write("TOP.PBM", menu_file_bytes({item(1, 1, "TOP", "[X] Nothing"), item('G', 9)}));
+  const CommandRun r = visit("G");
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::string log = dir.read("PROBOARD.LOG");
+  EXPECT_THAT(log, HasSubstr("menu TOP entered 16 times without a key from the caller"));
+  EXPECT_THAT(log, HasSubstr("logoff in menu TOP"));
+}
+
+TEST_F(VisitTest, PbsimAndVdplayShowTheSameDemonstrationCaller) {
+  // Every value of the player's demonstration caller and system that ProBoard's records hold.
+  const std::vector<std::string> names = {
+      "BBSNAME",    "BBSLOCATION",  "SYSOPNAME",   "NAME",     "HANDLE",   "FIRSTNAME",
+      "CITY",       "STATE",        "COUNTRY",     "NODE",     "LEVEL",    "TMLEFT",
+      "TMLIMIT",    "BAUD",         "NUMCALLS",    "LANGUAGE", "CURMENU",  "VERSION",
+      "ID",         "SCREENLENGTH", "SCREENWIDTH", "NUMUSERS", "NUMNODES", "CURFILEAREA",
+      "CURMSGAREA", "CURFILEAREA#", "CURMSGAREA#", "PREVUSER", "TMONLINE"};
+  std::string text = "printstart \"";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += "%" + std::to_string(i % 2 * 40 + 1) + "," + std::to_string(i / 2 + 1) + "%" +
+            names[i] + "=^" + names[i] + "^";
+  dir.write("VARS.VSC", text + "\"\nhide 79,24\nmenu \"%1,25%x\"\n");
+  const CommandRun p = run_command("cd '" + dir.path() + "' && timeout 60 '" + pbsim +
+                                   "' -d pbsim.scr '" + module + "' VARS </dev/null 2>&1");
+  ASSERT_EQ(p.exit_code, 0) << p.out;
+  const CommandRun v = run_command(
+      "cd '" + dir.path() + "' && timeout 60 '" VDPLAY_PATH "' --fast -T2 VARS </dev/null 2>&1");
+  ASSERT_EQ(v.exit_code, 0) << v.out;
+  const std::string from_pbsim = dir.read("pbsim.scr"), from_vdplay = dir.read("VDPLAY.SCR");
+  ASSERT_EQ(from_pbsim.size(), 4002u);
+  ASSERT_EQ(from_vdplay.size(), 4002u);
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::string a, b;
+    for (size_t x = i % 2 * 40; x < i % 2 * 40 + 40; ++x) {
+      a += from_pbsim[(i / 2 * 80 + x) * 2];
+      b += from_vdplay[(i / 2 * 80 + x) * 2];
+    }
+    EXPECT_EQ(a, b) << names[i];
+  }
+}
+
+}  // namespace
