@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/proboard/menu_file.h"
+#include "tests/support/pbsim_listener.h"
 #include "tests/support/run_command.h"
+#include "tests/support/telnet_caller.h"
 #include "tests/support/temp_dir.h"
 
 using ::testing::ElementsAreArray;
@@ -181,6 +185,99 @@ TEST_F(VisitTest, PbsimAndVdplayShowTheSameDemonstrationCaller) {
       b += from_vdplay[(i / 2 * 80 + x) * 2];
     }
     EXPECT_EQ(a, b) << names[i];
+  }
+}
+
+// The example's own system, in a copy of the examples directory, through the listener: the
+// shipped menu files are what their descriptions make, and a telnet caller gets a whole visit.
+class ExampleVisitTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+
+  ExampleVisitTest() {
+    for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_DIR)) {
+      // The shipped files only: no state or log a run there has left.
+      const std::string name = entry.path().filename().string(), type = entry.path().extension();
+      if (type != ".VSC" && type != ".ANS" && type != ".ASC" && type != ".PBM" && type != ".txt")
+        continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      dir.write(name, std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+
+  std::vector<std::string> log_lines() {
+    std::istringstream log(dir.read("PROBOARD.LOG"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+      const size_t at = line.find("pbsim: ");
+      if (at == std::string::npos) continue;
+      const std::string text = line.substr(at + 7);
+      for (const char* head : {"menu ", "function ", "key ", "logoff"}) {
+        if (text.rfind(head, 0) == 0) lines.push_back(text);
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(ExampleVisitTest, TheShippedMenuFilesAreTheirDescriptions) {
+  for (const char* menu : {"TOP", "FILES"}) {
+    std::vector<MenuItemSecurity> items;
+    std::string error;
+    ASSERT_TRUE(parse_menu_description(dir.read(std::string(menu) + ".txt"), items, error))
+        << error;
+    EXPECT_EQ(menu_file_bytes(items), dir.read(std::string(menu) + ".PBM")) << menu;
+  }
+}
+
+TEST_F(ExampleVisitTest, ATelnetCallerVisitsTheMenusAndIsSaidGoodbye) {
+  PbsimListener listener(pbsim, dir.path(), {"--visit", module});
+  ASSERT_NE(listener.port(), 0) << listener.first_line();
+  const auto help_says = [](TelnetCaller& c, const char* text) {
+    return c.wait_screen([&] { return c.row(21).find(text) != std::string::npos; });
+  };
+  const auto welcome_and_menu = [&](TelnetCaller& c, const char* help) {
+    ASSERT_TRUE(c.connect(listener.port()));
+    ASSERT_TRUE(
+        c.wait_screen([&] { return c.row(6).find("V  A  N  D  R  E  L") != std::string::npos; }));
+    telnet_send_data(c.client, " ");
+    ASSERT_TRUE(help_says(c, help)) << c.row(21);
+  };
+
+  {  // Down, Down, Enter: the files menu of ProBoard's own, then G.
+    TelnetCaller c;
+    welcome_and_menu(c, "Read new mail");
+    telnet_send_data(c.client, "\x1b[B\x1b[B");
+    ASSERT_TRUE(help_says(c, "Browse the file areas")) << c.row(21);
+    telnet_send_data(c.client, "\r");
+    ASSERT_TRUE(c.wait_screen([&] { return c.row(7) == "FILES: your choice?"; })) << c.row(7);
+    EXPECT_EQ(c.row(1), "[L] List the files in this area");
+    EXPECT_FALSE(c.client.closed);
+    telnet_send_data(c.client, "G");
+    ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+    c.draw();
+    EXPECT_EQ(c.row(2), "Goodbye, John, and thanks for calling My BBS!");
+    ASSERT_TRUE(listener.wait_childless(5000));
+    EXPECT_THAT(log_lines(),
+                ElementsAreArray<std::string>(
+                    {"menu TOP", "function 60 \"VANDREL MAIN\" in menu TOP",
+                     "key 'F' runs item 4 of menu TOP", "function 2 \"FILES\" in menu TOP",
+                     "menu FILES", "key 'G' runs item 5 of menu FILES", "function 9 in menu FILES",
+                     "logoff in menu FILES"}));
+  }
+  dir.write("PROBOARD.LOG", "");
+  {  // Escape in the light-bar menu hands back G. The node's last option is the first one now.
+    TelnetCaller c;
+    welcome_and_menu(c, "Browse the file areas");
+    telnet_send_data(c.client, "\x1b");
+    ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+    c.draw();
+    EXPECT_EQ(c.row(2), "Goodbye, John, and thanks for calling My BBS!");
+    ASSERT_TRUE(listener.wait_childless(5000));
+    EXPECT_THAT(log_lines(), ElementsAreArray<std::string>(
+                                 {"menu TOP", "function 60 \"VANDREL MAIN\" in menu TOP",
+                                  "key 'G' runs item 9 of menu TOP", "function 9 in menu TOP",
+                                  "logoff in menu TOP"}));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,11 +25,13 @@ TEST(MenuFile, ItemsAtTheirOffsetsAndZerosElsewhere) {
       parse_menu_description("# the main menu\r\n"
                              "\n"
                              "item g min=10 max=0x1234 require=AZ forbid=0x80000001\r\n"
-                             "  item \xc3\xa4   max=65535\n",
+                             "  item \xc3\xa4   max=65535\n"
+                             "item #1 function=60 data=\"VANDREL MAIN\" "
+                             "text=\"[\\\"Q\\\\\\\"] Gr\xc3\xbc\xc3\x9f\"\n",
                              items, error))
       << error;
   const std::string bytes = menu_file_bytes(items);
-  ASSERT_EQ(size_t{menu_header_size + 2 * menu_item_size}, bytes.size());
+  ASSERT_EQ(size_t{menu_header_size + 3 * menu_item_size}, bytes.size());
 
   std::string expected(bytes.size(), '\0');
   auto* e = reinterpret_cast<uint8_t*>(expected.data());
@@ -41,6 +44,12 @@ TEST(MenuFile, ItemsAtTheirOffsetsAndZerosElsewhere) {
   uint8_t* second = first + menu_item_size;
   second[325] = 0x84;
   store_u16(second, 346, 65535);
+  uint8_t* third = second + menu_item_size;
+  third[325] = 1;
+  store_u16(third, 320, 60);
+  std::memcpy(third + 160, "VANDREL MAIN", 12);
+  const char* text = "[\"Q\\\"] Gr\x81\xe1";
+  std::memcpy(third, text, std::strlen(text));  // u-umlaut and sharp s in code page 437
   EXPECT_EQ(expected, bytes);
 }
 
@@ -89,6 +98,11 @@ TEST(MenuFile, KeysAndDescriptionErrors) {
       {"item x level=3", "line 1: unknown setting \"level\""},
       {"item x min", "line 1: \"min\" is not NAME=VALUE"},
       {"item x # note", "line 1: \"#\" is not NAME=VALUE"},  // comments take whole lines
+      {"item x function=65536", "line 1: function \"65536\" is not a number from 0 to 65535"},
+      {"item x text=\"open", "line 1: a quote is not closed"},
+      {"item x data=\xe2\x82\xac",
+       "line 1: the data \"\xe2\x82\xac\" has a character outside code page 437"},
+      {"item x text=\xff", "line 1: the text \"\xff\" has a character outside code page 437"},
   };
   for (const auto& [text, message] : errors) {
     std::vector<MenuItemSecurity> items(3);
@@ -97,6 +111,13 @@ TEST(MenuFile, KeysAndDescriptionErrors) {
     EXPECT_EQ(message, error);
     EXPECT_EQ(3u, items.size()) << "items are kept on failure";
   }
+
+  // A text or data fills at most its field less the zero that ends it.
+  std::vector<MenuItemSecurity> items;
+  std::string error;
+  EXPECT_TRUE(parse_menu_description("item x data=" + std::string(159, 'a'), items, error));
+  EXPECT_FALSE(parse_menu_description("item x data=" + std::string(160, 'a'), items, error));
+  EXPECT_EQ("line 1: the data is longer than 159 characters", error);
 }
 
 TEST(MenuFile, LanguageFile) {
