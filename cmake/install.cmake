@@ -24,7 +24,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vandrel)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/vandrel/docs
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/doc/vandrel/examples
-        FILES_MATCHING PATTERN "*.VSC" PATTERN "*.ANS" PATTERN "*.py" PATTERN "*.sh")
+        FILES_MATCHING PATTERN "*.VSC" PATTERN "*.ANS" PATTERN "*.ASC" PATTERN "*.PBM"
+        PATTERN "*.txt" PATTERN "*.py" PATTERN "*.sh")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/ DESTINATION share/vandrel/editors
         USE_SOURCE_PERMISSIONS PATTERN "node_modules" EXCLUDE PATTERN "test" EXCLUDE)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/editors/vim/ DESTINATION share/vim/vimfiles)

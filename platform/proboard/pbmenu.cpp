@@ -17,7 +17,9 @@ int usage(std::FILE* to = stderr) {
       "       pbmenu --help\n"
       "A description has one line per menu item, in file order:\n"
       "  item KEY [min=LEVEL] [max=LEVEL] [require=FLAGS] [forbid=FLAGS]\n"
-      "FLAGS: access flag letters A-Z and 1-6, or 0x and a hex number.\n",
+      "           [function=N] [data=TEXT] [text=TEXT]\n"
+      "FLAGS: access flag letters A-Z and 1-6, or 0x and a hex number.\n"
+      "TEXT: one word, or \"a quoted one\" (\\\" and \\\\ inside), at most 159 characters.\n",
       to);
   return to == stdout ? 0 : 2;
 }
