@@ -99,8 +99,11 @@ bool buffered_key(PbSim& s, KeyCode& key) {
 }
 
 // The next key the caller types, as a menu prompt reads it: a cursor key's sequence is passed
-// over, a lone Escape is the key 27. Waits; false once the call has ended.
+// over, a lone Escape is the key 27. Waits; false once the call has ended, or when the caller
+// typed nothing for the system's inactivity limit (the call then ends).
 bool typed_key(PbSim& s, KeyCode& key) {
+  const int16_t limit = load_i16(config_record(s), config_inactivity);
+  const uint32_t since = pbsim_elapsed(s);
   for (;;) {
     pbsim_read_input(s);
     if (buffered_key(s, key)) return true;
@@ -123,6 +126,13 @@ bool typed_key(PbSim& s, KeyCode& key) {
       return true;
     }
     if (call_ended(s)) return false;
+    if (limit > 0 && pbsim_elapsed(s) - since > uint32_t{static_cast<uint16_t>(limit)} * 182 / 10) {
+      pbsim_log_line(s, 1,
+                     "pbsim: the caller typed nothing for " + std::to_string(limit) +
+                         " seconds in menu " + s.visit->menu + ": the call ends");
+      s.visit->over = true;
+      return false;
+    }
     if (s.line) {
       s.line->wait(tick_ms);
     } else if (s.console_open) {
@@ -202,6 +212,7 @@ void carry_out(PbSim& s, uint16_t number, const std::string& data, bool chosen) 
       enter_menu(v, data);
       return;
     case function_gosub_menu:
+      if (v.stack.size() >= visit_stack_limit) v.stack.erase(v.stack.begin());
       v.stack.push_back(v.menu);
       enter_menu(v, data);
       return;

@@ -34,6 +34,9 @@ constexpr const char* visit_welcome_screen = "WELCOME";
 // otherwise run without end.
 constexpr int visit_unattended_entries = 16;
 
+// The most menus the stack remembers; a deeper gosub forgets the oldest.
+constexpr size_t visit_stack_limit = 64;
+
 // The largest menu file read: far more items than any menu has.
 constexpr size_t visit_menu_file_limit = 1 << 20;
 

@@ -281,4 +281,18 @@ TEST_F(ExampleVisitTest, ATelnetCallerVisitsTheMenusAndIsSaidGoodbye) {
   }
 }
 
+TEST_F(ExampleVisitTest, ACallerWhoTypesNothingAtAPromptIsHungUpOn) {
+  dir.write("idle.txt", "INACTIVITYTIME = 1\n");
+  PbsimListener listener(pbsim, dir.path(), {"--visit", "-p", "idle.txt", module});
+  ASSERT_NE(listener.port(), 0) << listener.first_line();
+  TelnetCaller c;
+  ASSERT_TRUE(c.connect(listener.port()));
+  ASSERT_TRUE(c.wait_screen([&] { return c.row(25) == "Press any key to go on."; }));
+  ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+  ASSERT_TRUE(listener.wait_childless(5000));
+  EXPECT_THAT(
+      dir.read("PROBOARD.LOG"),
+      HasSubstr("pbsim: the caller typed nothing for 1 seconds in menu TOP: the call ends"));
+}
+
 }  // namespace
