@@ -58,6 +58,20 @@ bool read_menu(const std::string& directory, const std::string& name, MenuItems&
   return true;
 }
 
+// Whether the text directory has the screen file name in any variant: a welcome screen is the
+// system's choice, and its absence is no fault to log.
+bool screen_file_exists(PbSim& s, const std::string& name) {
+  std::string dir = load_text(config_record(s), config_text_dir, config_dir_size);
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  for (const char* extension : {".AVT", ".ANS", ".ASC"}) {
+    if (std::FILE* file = open_dos_file(dir + name + extension, "rb")) {
+      std::fclose(file);
+      return true;
+    }
+  }
+  return false;
+}
+
 bool admits(const PbSim& s, const std::vector<uint8_t>& item) {
   return proboard_item_admits(item.data(), load_u16(user_record(s), user_level),
                               load_u32(user_record(s), user_access_flags));
@@ -367,7 +381,9 @@ void pbsim_visit(PbSim& s, PexHeader* header, const std::string& module) {
   pbsim_place_profile(s, header->host_data);
   pbsim_log_line(s, 1, std::string("pbsim: visit begins in menu ") + visit_first_menu);
   // The system's welcome screen, when it has one, greets the caller first.
-  if (pbsim_show_screen_file(s, visit_welcome_screen)) wait_any_key(s);
+  if (screen_file_exists(s, visit_welcome_screen) &&
+      pbsim_show_screen_file(s, visit_welcome_screen))
+    wait_any_key(s);
   MenuItems menu;
   bool prompted = false;
   while (!v.over) {

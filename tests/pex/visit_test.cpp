@@ -144,6 +144,7 @@ TEST_F(VisitTest, MenusFunctionsAndTheLogoffGoInOrder) {
     const std::string transcript = dir.read("transcript.bin");
     for (const std::string& text : c.shown) EXPECT_THAT(transcript, HasSubstr(text));
     EXPECT_THAT(transcript, Not(HasSubstr("Sysops only")));  // not for this caller's level
+    EXPECT_THAT(dir.read("PROBOARD.LOG"), Not(HasSubstr("WELCOME")));  // the system has none
   }
 }
 
