@@ -141,7 +141,9 @@ TEST(LongOptionsTest, LogNamingAFileOfTheRunIsRefusedAndALogIsAddedTo) {
     EXPECT_EQ(0, again.exit_code) << c.log << ": " << again.out;
     const std::string log = dir.read(c.log);
     EXPECT_EQ(2, count_lines(log, "Vandrel: running ")) << c.log << ": " << log;
-    if (std::string(c.log) == "run.log") EXPECT_EQ(0u, log.find("old run.log\n")) << log;
+    if (std::string(c.log) == "run.log") {
+      EXPECT_EQ(0u, log.find("old run.log\n")) << log;
+    }
   }
 }
 
