@@ -54,7 +54,15 @@ class CallerLine {
   virtual void wait(int max_ms) = 0;
   // False once the connection is gone: the caller's carrier has dropped.
   virtual bool connected() = 0;
+  // The caller's window, when their terminal told it; 0 while unknown.
+  virtual int window_columns() const { return 0; }
+  virtual int window_rows() const { return 0; }
 };
+
+// How pbsim speaks to a caller on a line: the module's bytes as they are (code page 437, for
+// the ANSI-BBS terminals), or the node's screen drawn the way vdplay draws a terminal of today
+// (UTF-8, colours as SGR, only the cells that changed).
+enum class CallerCharset { cp437, utf8 };
 
 // One run of the stand-in.
 struct PbSim {
@@ -78,6 +86,13 @@ struct PbSim {
 
   // With a line, the caller is on it and the terminal is not used.
   CallerLine* line = nullptr;
+  CallerCharset charset = CallerCharset::cp437;
+  // With utf8: what the caller's terminal shows, and whether the screen changed since.
+  Presenter caller_view;
+  bool caller_view_due = false;
+  // The window size the notice asking for more room names while it stands instead of the
+  // screen; "" while the screen is shown.
+  std::string caller_window_noticed;
 
   uint32_t (*clock)() = nullptr;  // the tick count; pc_ticks unless a test sets another
   uint32_t start_ticks = 0;
@@ -120,6 +135,14 @@ uint32_t pbsim_elapsed(const PbSim& sim);
 
 // Sends bytes to the caller exactly as given: into the transcript and onto the local screen.
 void pbsim_send_raw(PbSim& sim, const std::string& bytes);
+
+// With a utf8 caller on a line: sends them the changes of the node's screen since the last
+// time (or, while their window is below 80x25, a notice asking for more room). Nothing else.
+void pbsim_present(PbSim& sim);
+
+// With a utf8 caller on a line: the final screen, then their terminal handed back (colours,
+// cursor and line wrap, the cursor below row 25).
+void pbsim_present_last(PbSim& sim);
 
 // Moves what the terminal and the --local-keys decoder have for the caller and the keyboard
 // into caller_bytes and keyboard; never waits.

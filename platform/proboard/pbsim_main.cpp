@@ -57,6 +57,11 @@ constexpr const char* usage_text =
     "                          directory and ProBoard's menus are carried out (the module\n"
     "                          runs where a menu runs a PEX with function 60; ARGUMENTs are\n"
     "                          not used), until the logoff or the end of the call\n"
+    "      --charset=auto|cp437|utf8\n"
+    "                          with --listen: how callers' terminals are spoken to: by the\n"
+    "                          terminal type each names (auto, the default: xterm, screen,\n"
+    "                          tmux, vt100, linux and the like get the screen in UTF-8, ANSI-BBS\n"
+    "                          terminals and unnamed ones code page 437), or all alike\n"
     "  -h, --help              show this text\n"
     "\n"
     "With a remote caller (BAUD not 0) the terminal's bytes are the caller's keys and reach\n"
@@ -84,6 +89,7 @@ struct Options {
   int nodes = 0;
   int stall_limit_ms = 0;
   bool visit = false;
+  std::string charset = "auto";
 };
 
 [[noreturn]] void fail(int code, const std::string& message) {
@@ -167,6 +173,10 @@ Options parse_command_line(int argc, char** argv) {
       o.visit = true;
     } else if (arg == "--stall-limit") {
       o.stall_limit_ms = parse_ticks(arg, take(), "a number of milliseconds");
+    } else if (arg == "--charset") {
+      o.charset = take();
+      if (o.charset != "auto" && o.charset != "cp437" && o.charset != "utf8")
+        usage_error("--charset takes auto, cp437 or utf8, not \"" + o.charset + "\"");
     } else {
       usage_error("unknown option " + arg);
     }
@@ -250,6 +260,9 @@ int serve_callers(PbSim& s, PexHeader* header, const Options& o) {
   if (o.nodes > 0) config.nodes = o.nodes;
   if (o.stall_limit_ms > 0) config.stall_limit_ms = o.stall_limit_ms;
   config.visit = o.visit;
+  config.charset = o.charset == "utf8"    ? ListenCharset::utf8
+                   : o.charset == "cp437" ? ListenCharset::cp437
+                                          : ListenCharset::automatic;
   const auto remote = [](const Profile& p) { return load_i32(p.host_data, host_data_baud) != 0; };
   const std::string local = ": a telnet caller is remote, so BAUD must not be 0";
   if (!remote(s.profile)) fail(pbsim_exit_usage, "profile" + local);

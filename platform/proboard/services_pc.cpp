@@ -64,6 +64,7 @@ int16_t pc_key_store(uint8_t scan, uint8_t character) {
 void pc_release_slice() {
   PbSim& s = sim();
   if (s.line) {
+    pbsim_present(s);
     s.line->wait(tick_ms);
   } else if (s.console_open) {
     console_update(s.console, s.screen);
@@ -92,6 +93,7 @@ void pc_wait_input(uint16_t ticks) {
   // The whole ticks, rounded up to the millisecond: the wait ends in the tick it was asked for.
   const int ms = static_cast<int>((uint64_t{wait} * 65536 * 1000 + 1193181) / 1193182);
   if (s.line) {
+    pbsim_present(s);
     s.line->wait(ms);
   } else {
     console_update(s.console, s.screen);
@@ -167,6 +169,7 @@ void pbsim_read_input(PbSim& s) {
   // its time slice back.
   if (s.console_open) console_update_due(s.console, s.screen);
   if (s.line) {
+    pbsim_present(s);
     s.line->read(s.caller_bytes);
     return;
   }

@@ -299,9 +299,52 @@ bool pbsim_show_screen_file(PbSim& s, const std::string& name) {
 void pbsim_send_raw(PbSim& s, const std::string& bytes) {
   if (bytes.empty()) return;
   if (s.transcript) std::fwrite(bytes.data(), 1, bytes.size(), s.transcript);
-  if (s.line) s.line->send(bytes);
+  // A utf8 caller gets the screen these bytes draw, when the module next looks for a key or
+  // gives its time slice back.
+  const bool presented = s.line && s.charset == CallerCharset::utf8;
+  if (s.line && !presented) s.line->send(bytes);
   for (char c : bytes) term_feed(s.screen, s.term, static_cast<uint8_t>(c));
   screen_set_cursor(s.screen, s.term.x, s.term.y);
+  if (presented) s.caller_view_due = true;
+}
+
+void pbsim_present(PbSim& s) {
+  if (!s.line || s.charset != CallerCharset::utf8) return;
+  const int columns = s.line->window_columns(), rows = s.line->window_rows();
+  // 0 in NAWS means that the terminal does not know that side.
+  const bool small =
+      (columns > 0 && columns < console_min_columns) || (rows > 0 && rows < console_min_rows);
+  if (small) {
+    // The notice stands until the window is large enough; then the whole screen is drawn.
+    const std::string window = std::to_string(columns) + "x" + std::to_string(rows);
+    if (window != s.caller_window_noticed) {
+      std::string notice = "Please make the window at least 80x25 (it is " + window + ").";
+      if (columns > 0 && notice.size() > static_cast<size_t>(columns))
+        notice.resize(static_cast<size_t>(columns));
+      s.line->send("\x1b[0m\x1b[?7l\x1b[H\x1b[2J" + notice);
+      s.caller_window_noticed = window;
+      presenter_invalidate(s.caller_view);
+    }
+    return;
+  }
+  if (!s.caller_window_noticed.empty()) {
+    s.caller_window_noticed.clear();
+    s.caller_view_due = true;
+  }
+  if (!s.caller_view_due) return;
+  s.caller_view_due = false;
+  std::string out;
+  presenter_update(s.caller_view, s.screen, out);
+  s.line->send(out);
+}
+
+void pbsim_present_last(PbSim& s) {
+  if (!s.line || s.charset != CallerCharset::utf8) return;
+  pbsim_present(s);
+  std::string out;
+  presenter_release(s.caller_view, out);
+  out += "\x1b[25;1H\r\n";
+  s.line->send(out);
 }
 
 void pbsim_log_line(PbSim& s, int level, const std::string& text) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 volatile std::sig_atomic_t telnet_shutdown_requested = 0;
@@ -52,6 +53,25 @@ std::string telnet_escaped(const std::string& text, size_t limit) {
   }
   if (text.size() > limit) out += "...";
   return out;
+}
+
+bool telnet_terminal_of_today(const std::string& type) {
+  std::string name;
+  for (char c : type) name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  // Families named by their start ("xterm-256color", "screen.xterm-256color", "vt220", ...).
+  static constexpr const char* families[] = {
+      "xterm",     "screen", "tmux", "linux",       "rxvt",       "putty", "konsole", "gnome",
+      "alacritty", "kitty",  "foot", "st-",         "wezterm",    "iterm", "mintty",  "contour",
+      "mlterm",    "eterm",  "vte",  "ms-terminal", "terminator", "tilix", "xfce"};
+  for (const char* family : families)
+    if (name.rfind(family, 0) == 0) return true;
+  // The vt100 family (vt100, vt102, vt220 ... vt520, with suffixes); the vt52 before it had no
+  // ANSI sequences.
+  const auto digit = [&](size_t i) { return i < name.size() && name[i] >= '0' && name[i] <= '9'; };
+  if (name.rfind("vt", 0) == 0 && name.size() >= 5 && name[2] >= '1' && name[2] <= '5' &&
+      digit(3) && digit(4) && !digit(5))
+    return true;
+  return name == "st";
 }
 
 TelnetLine::TelnetLine(int fd, std::function<void(const std::string&)> log, int stall_limit_ms)
@@ -125,9 +145,16 @@ void TelnetLine::on_event(telnet_event_t* event) {
     case TELNET_EV_WILL:
       if (event->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(telnet_);
       break;
+    case TELNET_EV_WONT:
+      if (event->neg.telopt == TELNET_TELOPT_TTYPE) terminal_type_settled_ = true;
+      break;
     case TELNET_EV_TTYPE:
       if (event->ttype.cmd == TELNET_TTYPE_IS) {
-        const std::string type = telnet_escaped(event->ttype.name ? event->ttype.name : "");
+        const std::string name = event->ttype.name ? event->ttype.name : "";
+        if (!terminal_type_settled_)
+          first_terminal_type_ = name.substr(0, telnet_logged_text_limit);
+        terminal_type_settled_ = true;
+        const std::string type = telnet_escaped(name);
         if (type != terminal_type_) note("terminal type " + type);
         terminal_type_ = type;
       }
@@ -140,6 +167,8 @@ void TelnetLine::on_event(telnet_event_t* event) {
       }
       if (event->sub.telopt == TELNET_TELOPT_NAWS && event->sub.size == 4) {
         const auto* b = reinterpret_cast<const uint8_t*>(event->sub.buffer);
+        window_columns_ = b[0] * 256 + b[1];
+        window_rows_ = b[2] * 256 + b[3];
         const std::string window =
             std::to_string(b[0] * 256 + b[1]) + "x" + std::to_string(b[2] * 256 + b[3]);
         if (window != window_) note("window " + window);
@@ -213,7 +242,12 @@ void TelnetLine::read(std::deque<uint8_t>& bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) drop();
+    if (n == 0)
+      lose_carrier("the caller hung up");
+    else if (errno == ECONNRESET)
+      lose_carrier("the connection was reset");
+    else if (errno != EAGAIN && errno != EWOULDBLOCK)
+      lose_carrier(std::string("the connection failed: ") + std::strerror(errno));
     empty_at_us_ = now;
     break;
   }
@@ -233,6 +267,10 @@ void TelnetLine::wait(int max_ms) {
   check_shutdown();
   write_some();
   if (dropped_) {
+    // The module learns of the lost carrier at its next check: the first waits after the drop
+    // return at once so that the call ends within milliseconds; a module that keeps waiting
+    // anyway then waits as asked instead of spinning.
+    if (waits_after_drop_++ < 16) return;
     timespec pause{max_ms / 1000, (max_ms % 1000) * 1000000L};
     nanosleep(&pause, nullptr);
     return;
@@ -243,13 +281,18 @@ void TelnetLine::wait(int max_ms) {
     if (left <= 0) return;
     // Input that would not be read is not waited for (a hang-up still ends the wait).
     const bool reading = !output_full() && !input_full_;
-    pollfd p{fd_, static_cast<short>((reading ? POLLIN : 0) | (outgoing_.empty() ? 0 : POLLOUT)),
-             0};
+    pollfd p{
+        fd_,
+        static_cast<short>((reading ? POLLIN : 0) | POLLRDHUP | (outgoing_.empty() ? 0 : POLLOUT)),
+        0};
     const int ready = poll(&p, 1, static_cast<int>(left));
     if (ready < 0 && errno != EINTR) return;
     if (telnet_shutdown_requested) return;
     if (ready > 0 && (p.revents & ~POLLOUT) != 0) {  // input, or the line has closed
       empty_at_us_ = -1000000;
+      // Input that is not read now cannot tell the hang-up later.
+      if (!reading && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)
+        lose_carrier("the caller hung up");
       return;
     }
     write_some();
@@ -261,6 +304,17 @@ bool TelnetLine::connected() {
   check_shutdown();
   write_some();
   return !dropped_;
+}
+
+void TelnetLine::wait_for_terminal_type(std::deque<uint8_t>& bytes, int max_ms) {
+  const int64_t end = now_ms() + max_ms;
+  const size_t before = bytes.size();
+  for (;;) {
+    read(bytes);
+    const int64_t left = end - now_ms();
+    if (terminal_type_settled_ || dropped_ || bytes.size() > before || left <= 0) return;
+    wait(static_cast<int>(left));
+  }
 }
 
 void TelnetLine::write_some() {
@@ -281,12 +335,15 @@ void TelnetLine::write_some() {
       if (output_full() && over_since_ms_ < 0) over_since_ms_ = now;
       if (now - stalled_since_ms_ >= stall_limit_ms_ ||
           (over_since_ms_ >= 0 && now - over_since_ms_ >= stall_limit_ms_)) {
+        if (!dropped_) drop_cause_ = "timeout: the caller's terminal took no output";
         drop("the caller's terminal has not taken its output for " +
              std::to_string(stall_limit_ms_) + " ms");
       }
       return;
     }
-    drop();
+    lose_carrier(errno == ECONNRESET || errno == EPIPE
+                     ? "the connection was reset"
+                     : std::string("the connection failed: ") + std::strerror(errno));
   }
   if (!output_full()) over_since_ms_ = -1;
 }
@@ -306,6 +363,11 @@ bool TelnetLine::flush(int limit_ms) {
 }
 
 void TelnetLine::drop() {
+  dropped_ = true;
+}
+
+void TelnetLine::lose_carrier(const std::string& cause) {
+  if (!dropped_) drop_cause_ = cause;
   dropped_ = true;
 }
 

@@ -51,6 +51,17 @@ constexpr size_t telnet_logged_text_limit = 64;
 // characters and every other byte as \xHH; cut after limit bytes of the text, marked by "...".
 std::string telnet_escaped(const std::string& text, size_t limit = telnet_logged_text_limit);
 
+// How long a new call waits for the caller's terminal to name its type before the module
+// starts; a key from the caller ends the wait too. A terminal that refuses to name one is not
+// waited for.
+constexpr int telnet_terminal_type_wait_ms = 1000;
+
+// Whether a terminal type (as telnet TTYPE names it, in any case) is a terminal of today that
+// takes UTF-8 and the usual xterm-like sequences, rather than an ANSI-BBS terminal that takes
+// code page 437: xterm*, screen*, tmux*, the vt100 family, linux, rxvt* and the other terminal
+// emulators of today's desktops. An empty or unknown type is no terminal of today.
+bool telnet_terminal_of_today(const std::string& type);
+
 class TelnetLine final : public CallerLine {
  public:
   // Takes over the connected socket fd and opens the negotiation. log gets one line for each
@@ -78,11 +89,26 @@ class TelnetLine final : public CallerLine {
   // Output waiting in this process for the caller (bytes).
   size_t pending_output() const { return outgoing_.size(); }
 
+  // Reads (into bytes) until the caller's terminal has named its type or refused to, a data
+  // byte has come, the line has dropped or max_ms have passed.
+  void wait_for_terminal_type(std::deque<uint8_t>& bytes, int max_ms);
+  // The terminal type the caller named first (at most telnet_logged_text_limit bytes, as sent);
+  // "" when none.
+  const std::string& terminal_type() const { return first_terminal_type_; }
+  // The caller's window as NAWS last gave it; 0x0 while unknown.
+  int window_columns() const override { return window_columns_; }
+  int window_rows() const override { return window_rows_; }
+  // Why the line dropped, for the log: "the caller hung up", "the connection was reset", ...;
+  // "" while it has not, or when this side ended the call.
+  const std::string& drop_cause() const { return drop_cause_; }
+
  private:
   void take_data(const char* data, size_t size);
   void write_some();
   bool flush(int limit_ms);
   void drop();
+  // The line drops for a cause on the caller's side (drop_cause).
+  void lose_carrier(const std::string& cause);
   // Hangs up on a caller for reason, which goes to the log.
   void drop(const std::string& reason);
   void check_shutdown();
@@ -111,12 +137,18 @@ class TelnetLine final : public CallerLine {
   bool after_cr_ = false;           // the last data byte was CR: a NUL or LF after it is dropped
   bool dropped_ = false;
   bool shutdown_told_ = false;
-  bool in_recv_ = false;     // libtelnet is taking the caller's bytes: what it sends answers
-  bool input_full_ = false;  // the last read left bytes in the socket for the module's sake
-  int answers_ = 0;          // answers to the caller's negotiation so far
+  bool in_recv_ = false;      // libtelnet is taking the caller's bytes: what it sends answers
+  bool input_full_ = false;   // the last read left bytes in the socket for the module's sake
+  int waits_after_drop_ = 0;  // waits the module asked for since the line dropped
+  int answers_ = 0;           // answers to the caller's negotiation so far
   Rate subnegotiations_;
-  std::string terminal_type_;    // the last logged, escaped
-  std::string window_;           // the last logged: "80x25"
+  std::string terminal_type_;  // the last logged, escaped
+  std::string window_;         // the last logged: "80x25"
+  std::string first_terminal_type_;
+  bool terminal_type_settled_ = false;  // named, or refused
+  int window_columns_ = 0;
+  int window_rows_ = 0;
+  std::string drop_cause_;
   int64_t notes_since_ms_ = -1;  // the start of the current minute of notes
   int notes_ = 0;                // notes written in it
   int notes_left_out_ = 0;       // notes over the bound not written

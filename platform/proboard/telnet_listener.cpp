@@ -120,6 +120,22 @@ struct Node {
   pid_t pid = 0;  // 0 while the node is free
 };
 
+// A call waiting for a node to come free.
+struct Held {
+  int fd;
+  std::string from;
+  int64_t until_ms;
+};
+
+// Time on line as the log gives it: "0:04:07".
+std::string duration_text(int64_t ms) {
+  const int64_t seconds = ms / 1000;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  return text;
+}
+
 class Listener {
  public:
   Listener(PbSim& base, PexHeader* header, const std::string& module,
@@ -138,6 +154,9 @@ class Listener {
   bool open_socket();
   void accept_calls();
   void refuse(int fd, const std::string& from);
+  int free_node() const;
+  // Gives held calls the nodes that have come free, and refuses those whose wait is over.
+  void serve_held();
   void start_call(int fd, int node, const std::string& from);
   [[noreturn]] void serve_call(int fd, int node, const std::string& from);
   void reap();
@@ -151,6 +170,7 @@ class Listener {
   const ListenConfig& config_;
   std::vector<Node> nodes_;  // by node number; entry 0 unused
   std::vector<Closing> closing_;
+  std::vector<Held> held_;
   int socket_ = -1;
   int lock_ = -1;  // the system directory's lock file, held for the listener's life
   int64_t accept_paused_until_ = 0;
@@ -250,6 +270,8 @@ int Listener::run() {
     std::vector<pollfd> watched = {{signal_pipe[0], POLLIN, 0},
                                    {socket_, static_cast<short>(accepting ? POLLIN : 0), 0}};
     int64_t next_close = accepting ? -1 : accept_paused_until_;
+    for (const Held& h : held_)
+      if (next_close < 0 || h.until_ms < next_close) next_close = h.until_ms;
     for (const Closing& c : closing_) {
       watched.push_back({c.fd, POLLIN, 0});
       if (next_close < 0 || c.until_ms < next_close) next_close = c.until_ms;
@@ -284,6 +306,7 @@ int Listener::run() {
       }
       reap();
     }
+    if (!stopping_) serve_held();
     if (!stopping_ && watched[1].revents != 0) accept_calls();
   }
   shut_down();
@@ -307,12 +330,39 @@ void Listener::accept_calls() {
     }
     const std::string from = address_text(reinterpret_cast<const sockaddr*>(&peer));
     reap();  // a call that has just ended frees its node for this one
-    int node = 1;
-    while (node <= config_.nodes && nodes_[static_cast<size_t>(node)].pid != 0) ++node;
-    if (node > config_.nodes)
-      refuse(fd, from);
-    else
+    serve_held();
+    const int node = held_.empty() ? free_node() : 0;
+    if (node > 0)
       start_call(fd, node, from);
+    else if (held_.size() < listen_held_limit)
+      held_.push_back({fd, from, now_ms() + listen_hold_ms});
+    else
+      refuse(fd, from);
+  }
+}
+
+int Listener::free_node() const {
+  for (int node = 1; node <= config_.nodes; ++node)
+    if (nodes_[static_cast<size_t>(node)].pid == 0) return node;
+  return 0;
+}
+
+void Listener::serve_held() {
+  while (!held_.empty()) {
+    const int node = free_node();
+    if (node == 0) break;
+    const Held call = held_.front();
+    held_.erase(held_.begin());
+    start_call(call.fd, node, call.from);
+  }
+  const int64_t now = now_ms();
+  for (size_t i = 0; i < held_.size();) {
+    if (now < held_[i].until_ms) {
+      ++i;
+      continue;
+    }
+    refuse(held_[i].fd, held_[i].from);
+    held_.erase(held_.begin() + static_cast<long>(i));
   }
 }
 
@@ -366,6 +416,7 @@ void Listener::serve_call(int fd, int node, const std::string& from) {
   close(signal_pipe[0]);
   close(signal_pipe[1]);
   for (const Closing& c : closing_) close(c.fd);
+  for (const Held& h : held_) close(h.fd);
 
   const int on = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -378,19 +429,36 @@ void Listener::serve_call(int fd, int node, const std::string& from) {
   s.log_prefix = "node " + std::to_string(node) + ": ";
   s.terminal_is_caller = true;
   pbsim_log_line(s, 1, "pbsim: call from " + from);
+  const int64_t call_start_ms = now_ms();
 
   {
     TelnetLine line(
         fd, [&s](const std::string& text) { pbsim_log_line(s, 1, "pbsim: " + text); },
         config_.stall_limit_ms);
     s.line = &line;
+    // The terminal type decides how the caller is spoken to, so it is waited for (briefly); by
+    // then the window size has come too from a terminal that tells it.
+    line.wait_for_terminal_type(s.caller_bytes, telnet_terminal_type_wait_ms);
+    const bool utf8 =
+        config_.charset == ListenCharset::utf8 || (config_.charset == ListenCharset::automatic &&
+                                                   telnet_terminal_of_today(line.terminal_type()));
+    s.charset = utf8 ? CallerCharset::utf8 : CallerCharset::cp437;
+    if (utf8) pbsim_log_line(s, 1, "pbsim: the caller's terminal gets the screen in UTF-8");
     if (config_.visit) {
       pbsim_visit(s, header_, module_);
     } else {
       pbsim_run_module(s, header_, module_, arguments_);
+    }
+    if (!line.drop_cause().empty()) {
+      pbsim_log_line(s, 1,
+                     "pbsim: carrier lost (" + line.drop_cause() + ") after " +
+                         duration_text(now_ms() - call_start_ms) + " on line");
+    }
+    if (!config_.visit) {
       std::istringstream report(pbsim_key_report(s));
       for (std::string text; std::getline(report, text);) pbsim_log_line(s, 1, text);
     }
+    pbsim_present_last(s);
     line.hang_up();
     s.line = nullptr;
   }
@@ -423,6 +491,8 @@ void Listener::shut_down() {
   socket_ = -1;
   for (const Closing& c : closing_) close(c.fd);
   closing_.clear();
+  for (const Held& h : held_) close(h.fd);
+  held_.clear();
   int calls = 0;
   for (const Node& n : nodes_) {
     if (n.pid == 0) continue;

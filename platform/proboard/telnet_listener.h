@@ -15,6 +15,14 @@
 constexpr int listen_max_nodes = 255;
 // How long the modules of connected callers get to end after a shutdown request.
 constexpr int listen_shutdown_wait_ms = 5000;
+// A call that finds every node busy waits this long for one to come free (a caller who has just
+// hung up leaves a node that ends within milliseconds) before it is refused; at most
+// listen_held_limit calls wait so, the ones beyond are refused at once.
+constexpr int listen_hold_ms = 1500;
+constexpr size_t listen_held_limit = 64;
+
+// How the callers' terminals are spoken to: by the terminal type each names, or all alike.
+enum class ListenCharset { automatic, cp437, utf8 };
 
 struct ListenConfig {
   std::string address = "127.0.0.1";  // loopback unless the sysop names another
@@ -22,6 +30,7 @@ struct ListenConfig {
   int nodes = 4;
   int stall_limit_ms = telnet_stall_limit_ms;  // see TelnetLine
   bool visit = false;  // each call is a whole visit through the menus (visit.h)
+  ListenCharset charset = ListenCharset::automatic;
   // The profiles of nodes that have their own (NODE<n>.txt); the others use the common one.
   std::map<int, Profile> node_profiles;
 };
