@@ -219,7 +219,10 @@ bool Listener::open_socket() {
     }
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 64) != 0) {
+    // Room in the backlog for every node's caller dialling at once and the calls held beyond
+    // them: a connection the backlog has no room for waits a second or more to be retried.
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 ||
+        listen(fd, listen_max_nodes + static_cast<int>(listen_held_limit)) != 0) {
       error = errno;
       close(fd);
       continue;
