@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures pbsim --listen with telnet callers on loopback: the wall time of a run, the time from
 # a key to the screen that answers it (median and 99th percentile, measured by the callers) with
-# 1 and with 32 callers at once, and the CPU the whole system uses while 32 callers sit idle on
-# their menus. Every run also checks its calls, state files, log lines, processes and descriptors.
+# 1, 32, 128 and 255 callers acting at once (and how long they all took to connect and get their
+# menus), and the CPU the whole system uses while 32 callers sit idle on their menus. Every run also checks its calls, state files, log lines, processes and descriptors.
 # Then hostile callers: negotiation toggles from a caller that never reads for FLOOD_SECONDS (the
 # nodes' peak memory, the hang-ups, the other callers' key-to-screen times meanwhile) and 2 MB of
 # window sizes (the log's growth).
@@ -10,7 +10,8 @@
 #   scripts/measure_telnet.sh [BUILD_DIR] [ROUNDS] [IDLE_SECONDS] [FLOOD_SECONDS]
 #
 # BUILD_DIR defaults to build/ (it needs pbsim, vandrel.pex and pbsim_load built there); ROUNDS
-# (default 50) is the choices each caller makes; IDLE_SECONDS (default 10) the idle window.
+# (default 50) is the choices each caller makes; IDLE_SECONDS (default 10) the idle window;
+# FLOOD_SECONDS 0 leaves the hostile callers out.
 # The machine's load is printed beside each figure: other work on the machine spoils them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,9 @@ run() {
 }
 run 1 0
 run 32 "$idle"
+run 128 0
+run 255 0
+[ "$flood" = 0 ] && exit 0
 echo "== hostile callers: $flood s of negotiation toggles beside 3 callers, then 2 MB of window sizes"
 echo "   load before: $(uptime | sed 's/.*load average/load average/')"
 "$load" --pbsim "$build/platform/proboard/pbsim" --module "$build/pex/vandrel.pex" \
