@@ -2,7 +2,8 @@
 # Measures pbsim --listen with telnet callers on loopback: the wall time of a run, the time from
 # a key to the screen that answers it (median and 99th percentile, measured by the callers) with
 # 1, 32, 128 and 255 callers acting at once (and how long they all took to connect and get their
-# menus), and the CPU the whole system uses while 32 callers sit idle on their menus. Every run also checks its calls, state files, log lines, processes and descriptors.
+# menus), then 128 and 255 callers whose terminal is a terminal of today (xterm-256color: the
+# screen in UTF-8), and the CPU the whole system uses while 32 callers sit idle on their menus. Every run also checks its calls, state files, log lines, processes and descriptors.
 # Then hostile callers: negotiation toggles from a caller that never reads for FLOOD_SECONDS (the
 # nodes' peak memory, the hang-ups, the other callers' key-to-screen times meanwhile) and 2 MB of
 # window sizes (the log's growth).
@@ -23,17 +24,22 @@ load="$build/tests/pbsim_load"
 for f in "$load" "$build/platform/proboard/pbsim" "$build/pex/vandrel.pex"; do
   [ -e "$f" ] || { echo "missing $f: build the targets pbsim, vandrel_pex and pbsim_load" >&2; exit 1; }
 done
+# run CALLERS IDLE_SECONDS [TERMINAL_TYPE]
 run() {
-  echo "== $1 caller(s), $rounds rounds each$( [ "$2" != 0 ] && echo ", $2 s idle" )"
+  local terminal=${3:-ANSI}
+  echo "== $1 caller(s) with terminal type $terminal, $rounds rounds each$( [ "$2" != 0 ] && echo ", $2 s idle" )"
   echo "   load before: $(uptime | sed 's/.*load average/load average/')"
   "$load" --pbsim "$build/platform/proboard/pbsim" --module "$build/pex/vandrel.pex" \
-    --callers "$1" --rounds "$rounds" --idle "$2" | sed 's/^/   /'
+    --callers "$1" --rounds "$rounds" --idle "$2" --terminal "$terminal" | sed 's/^/   /'
   echo "   load after:  $(uptime | sed 's/.*load average/load average/')"
 }
 run 1 0
 run 32 "$idle"
 run 128 0
 run 255 0
+# Terminals of today: the node's screen in UTF-8 through the presenter (moves timed only).
+run 128 0 xterm-256color
+run 255 0 xterm-256color
 [ "$flood" = 0 ] && exit 0
 echo "== hostile callers: $flood s of negotiation toggles beside 3 callers, then 2 MB of window sizes"
 echo "   load before: $(uptime | sed 's/.*load average/load average/')"

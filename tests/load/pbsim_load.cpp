@@ -5,7 +5,13 @@
 // the screen that answers it, and the CPU the system uses while its callers sit idle.
 //
 //   pbsim_load --pbsim PATH --module PATH [--callers 32] [--rounds 20] [--idle SECONDS]
+//              [--terminal TYPE]
 //   pbsim_load --pbsim PATH --module PATH --flood SECONDS [--callers 3]
+//
+// The callers name their terminal ANSI and read code page 437; with --terminal TYPE they name
+// TYPE, and when that is a terminal of today they read the screen in UTF-8 on libvterm. Such a
+// caller cannot see a choice (the menu drawn again is the menu it had, so nothing is sent): its
+// choices are not timed, and its moves are timed from after the choice before them.
 //
 // With --flood, hostile callers instead: for SECONDS a caller sends option negotiation toggles
 // and never reads (calling again whenever it is hung up on), while the other callers move their
@@ -36,9 +42,11 @@
 #include <vector>
 
 #include "platform/proboard/menu_file.h"
+#include "platform/proboard/telnet_line.h"
 #include "tests/support/pbsim_listener.h"
 #include "tests/support/telnet_caller.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/today_terminal.h"
 
 namespace {
 
@@ -73,6 +81,7 @@ struct Options {
   int rounds = 20;
   int idle_seconds = 0;
   int flood_seconds = 0;
+  std::string terminal = "ANSI";
 };
 
 // One caller's call, run on a thread of its own.
@@ -84,7 +93,28 @@ struct Call : TelnetCaller {
   std::vector<double> move_ms, choice_ms;
   std::string failure;
 
-  bool bar_on(int n) const { return attribute(6, n + 2) == bar; }
+  // With a terminal of today, the screen as it shows it.
+  std::unique_ptr<TodayTerminal> today;
+  size_t today_fed = 0;
+
+  bool bar_on(int n) const {
+    if (!today) return attribute(6, n + 2) == bar;
+    const VTermScreenCell cell = today->cell(6, n + 2);
+    return cell.bg.indexed.idx == (bar >> 4) && cell.fg.indexed.idx == (bar & 15);
+  }
+  std::string first_row() const { return today ? today->row(1) : row(1); }
+  // Reads until pred holds for the screen, the connection closes or ms pass; answers pred().
+  bool wait(const std::function<bool()>& pred, int ms = timeout_ms) {
+    if (!today) return wait_screen(pred, ms);
+    return telnet_wait_for(
+        client,
+        [&] {
+          today->feed(client.data.substr(today_fed));
+          today_fed = client.data.size();
+          return pred();
+        },
+        ms);
+  }
   int bar_count() const {
     int count = 0;
     for (int n = 1; n <= option_count; ++n) count += bar_on(n);
@@ -94,7 +124,7 @@ struct Call : TelnetCaller {
   double timed(const std::string& key, const std::function<bool()>& pred) {
     const int64_t start = now_us();
     telnet_send_data(client, key);
-    if (!wait_screen(pred, timeout_ms)) return -1;
+    if (!wait(pred)) return -1;
     return static_cast<double>(now_us() - start) / 1000.0;
   }
 };
@@ -176,7 +206,8 @@ class Barrier {
   bool released_ = false;
 };
 
-void run_call(Call& c, uint16_t port, int rounds, const std::string& module, Barrier& ready) {
+void run_call(Call& c, uint16_t port, int rounds, const std::string& module,
+              const std::string& terminal, Barrier& ready) {
   const auto fail = [&](const std::string& what) {
     c.failure = "caller " + std::to_string(c.index) + ": " + what;
   };
@@ -185,18 +216,20 @@ void run_call(Call& c, uint16_t port, int rounds, const std::string& module, Bar
     if (!arrived) ready.arrive_and_wait();
     arrived = true;
   };
+  c.client.terminal_type = terminal;
+  if (telnet_terminal_of_today(terminal)) c.today = std::make_unique<TodayTerminal>();
   if (!telnet_connect(c.client, port)) {
     fail("cannot connect");
     arrive();
     return;
   }
-  const bool menu = c.wait_screen([&] { return c.bar_count() == 1; }, timeout_ms);
+  const bool menu = c.wait([&] { return c.bar_count() == 1; });
   arrive();
   if (!menu) return fail("no menu");
   int current = 1;
   while (!c.bar_on(current)) ++current;
   if (current != 1) return fail("the bar starts on option " + std::to_string(current));
-  c.node = std::atoi(c.row(1).c_str() + 5);  // "Node N"
+  c.node = std::atoi(c.first_row().c_str() + 5);  // "Node N"
 
   c.expected_log = {"pbsim: call from 127.0.0.1:" + std::to_string(c.client.local_port),
                     "pbsim: running module " + module + " LOAD", "Vandrel: running LOAD.VSC"};
@@ -217,11 +250,15 @@ void run_call(Call& c, uint16_t port, int rounds, const std::string& module, Bar
     int target = static_cast<int>((seed >> 16) % option_count) + 1;
     if (target == current) target = target % option_count + 1;
     if (!move_to(target)) return fail("the bar did not move");
-    // The chosen option's cell is marked here; the menu drawn again paints it over.
-    c.screen.video_buffer[screen_offset(6, current + 2) + 1] = 0;
-    const double ms = c.timed("\r", [&] { return c.bar_on(current); });
-    if (ms < 0) return fail("the menu did not come back after a choice");
-    c.choice_ms.push_back(ms);
+    if (c.today) {
+      telnet_send_data(c.client, "\r");
+    } else {
+      // The chosen option's cell is marked here; the menu drawn again paints it over.
+      c.screen.video_buffer[screen_offset(6, current + 2) + 1] = 0;
+      const double ms = c.timed("\r", [&] { return c.bar_on(current); });
+      if (ms < 0) return fail("the menu did not come back after a choice");
+      c.choice_ms.push_back(ms);
+    }
     c.expected_log.push_back("Vandrel: option " + std::to_string(current) + " selected");
   }
   c.last_option = c.index % option_count + 1;
@@ -424,7 +461,7 @@ int flood_run(const Options& o) {
 int usage(const char* message) {
   std::fprintf(stderr,
                "pbsim_load: %s\nusage: pbsim_load --pbsim PATH --module PATH [--callers N] "
-               "[--rounds N] [--idle SECONDS] [--flood SECONDS]\n",
+               "[--rounds N] [--idle SECONDS] [--terminal TYPE] [--flood SECONDS]\n",
                message);
   return 2;
 }
@@ -449,6 +486,8 @@ int main(int argc, char** argv) {
       o.idle_seconds = std::atoi(value.c_str());
     else if (arg == "--flood")
       o.flood_seconds = std::atoi(value.c_str());
+    else if (arg == "--terminal")
+      o.terminal = value;
     else
       return usage(("unknown option " + arg).c_str());
   }
@@ -479,7 +518,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < o.callers; ++i) {
     calls[static_cast<size_t>(i)].index = i;
     threads.emplace_back(run_call, std::ref(calls[static_cast<size_t>(i)]), listener.port(),
-                         o.rounds, std::cref(o.module), std::ref(ready));
+                         o.rounds, std::cref(o.module), std::cref(o.terminal), std::ref(ready));
   }
   ready.wait_all_arrived();
   const double connected_s = static_cast<double>(now_us() - start) / 1e6;
@@ -529,7 +568,11 @@ int main(int argc, char** argv) {
 
     // The node's log lines: the negotiation's two once each, the run's in their order.
     std::vector<std::string> lines = node_lines(log, node);
-    for (const char* once : {"pbsim: terminal type ANSI", "pbsim: window 80x25"}) {
+    std::vector<std::string> once_each = {"pbsim: terminal type " + telnet_escaped(o.terminal),
+                                          "pbsim: window 80x25"};
+    if (telnet_terminal_of_today(o.terminal))
+      once_each.push_back("pbsim: the caller's terminal gets the screen in UTF-8");
+    for (const std::string& once : once_each) {
       const auto n = std::count(lines.begin(), lines.end(), once);
       if (n != 1)
         failures.push_back("node " + std::to_string(node) + ": \"" + once + "\" " +
