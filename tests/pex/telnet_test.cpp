@@ -301,6 +301,7 @@ TEST_F(TelnetTest, ListenOptionsThatCannotWorkAreRefused) {
       {"--listen 0 --nodes 0", "--nodes needs a number of nodes from 1 up, not \"0\""},
       {"--listen 0 --nodes 256", "--nodes takes at most 255 nodes, not 256"},
       {"--listen 0 -k x", "are for one caller, not --listen"},
+      {"--listen 0 --charset=latin1", "--charset takes auto, cp437 or utf8, not \"latin1\""},
       {"--listen 0 -p local.txt", "profile: a telnet caller is remote, so BAUD must not be 0"},
       {"--listen 192.0.2.1:0", "pbsim: cannot listen on 192.0.2.1:0: "},
   };
