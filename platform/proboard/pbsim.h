@@ -86,6 +86,7 @@ struct PbSim {
 
   // With a line, the caller is on it and the terminal is not used.
   CallerLine* line = nullptr;
+  uint32_t last_input_ticks = 0;  // when the caller's line last brought bytes (pbsim_elapsed)
   CallerCharset charset = CallerCharset::cp437;
   // With utf8: what the caller's terminal shows, and whether the screen changed since.
   Presenter caller_view;

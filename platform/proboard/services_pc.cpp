@@ -170,7 +170,9 @@ void pbsim_read_input(PbSim& s) {
   if (s.console_open) console_update_due(s.console, s.screen);
   if (s.line) {
     pbsim_present(s);
+    const size_t before = s.caller_bytes.size();
     s.line->read(s.caller_bytes);
+    if (s.caller_bytes.size() != before) s.last_input_ticks = pbsim_elapsed(s);
     return;
   }
   if (!s.console_open || s.console.input_ended) return;

@@ -24,6 +24,7 @@
 #include "pex/record_layout.h"
 #include "pex/records.h"
 #include "platform/posix/files.h"
+#include "platform/proboard/services_internal.h"
 #include "platform/proboard/telnet_line.h"
 
 namespace {
@@ -448,14 +449,27 @@ void Listener::serve_call(int fd, int node, const std::string& from) {
     s.charset = utf8 ? CallerCharset::utf8 : CallerCharset::cp437;
     if (utf8) pbsim_log_line(s, 1, "pbsim: the caller's terminal gets the screen in UTF-8");
     if (config_.visit) {
-      pbsim_visit(s, header_, module_);
+      pbsim_visit(s, header_, module_);  // it says itself why a visit ends
     } else {
       pbsim_run_module(s, header_, module_, arguments_);
     }
+    // Why the call ends when neither the caller nor the module chose to end it.
+    std::string why;
+    const int16_t inactivity = load_i16(s.profile.config, config_inactivity);
     if (!line.drop_cause().empty()) {
-      pbsim_log_line(s, 1,
-                     "pbsim: carrier lost (" + line.drop_cause() + ") after " +
-                         duration_text(now_ms() - call_start_ms) + " on line");
+      why = "carrier lost (" + line.drop_cause() + ")";
+    } else if (!config_.visit && !s.logged_off && s.keys_left.empty() && line.connected()) {
+      if (s.hangup_at >= 0 && pbsim_elapsed(s) >= static_cast<uint32_t>(s.hangup_at))
+        why = "carrier lost (--hangup)";
+      else if (inactivity > 0 && pbsim_elapsed(s) - s.last_input_ticks >=
+                                     static_cast<uint32_t>(inactivity) * 182 / 10)
+        why = "inactivity timeout (" + std::to_string(inactivity) + " seconds without a key)";
+      else if (pbsim_ticks_until_call_ends(s) == 0)
+        why = "the caller's time is up";
+    }
+    if (!why.empty()) {
+      pbsim_log_line(
+          s, 1, "pbsim: " + why + " after " + duration_text(now_ms() - call_start_ms) + " on line");
     }
     if (!config_.visit) {
       std::istringstream report(pbsim_key_report(s));

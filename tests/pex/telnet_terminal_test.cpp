@@ -227,4 +227,20 @@ TEST_F(TelnetTerminalTest, RedialsTheMomentACallEndsAreAllServed) {
   EXPECT_EQ(carrier_lines, 20u) << text;
 }
 
+// A caller who sends nothing past the inactivity limit is timed out, and the log says so with
+// the time on line.
+TEST_F(TelnetTerminalTest, AnIdleCallerIsTimedOutWithALogLine) {
+  dir.write("idle.txt", "INACTIVITYTIME = 1\n");
+  auto listener = listen({"-p", "idle.txt"});
+  TelnetCaller c;
+  ASSERT_TRUE(c.connect(listener->port()));
+  ASSERT_TRUE(c.wait_screen([&] { return c.attribute(6, 3) == 0x70; }));
+  ASSERT_TRUE(telnet_wait_closed(c.client, 10000));
+  telnet_hang_up(c.client);
+  ASSERT_TRUE(listener->wait_childless(5000));
+  EXPECT_THAT(log(), HasSubstr("node 1: pbsim: inactivity timeout (1 seconds without a key) after "
+                               "0:00:0"));
+  EXPECT_THAT(log(), Not(HasSubstr("carrier lost")));
+}
+
 }  // namespace
