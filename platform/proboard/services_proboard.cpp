@@ -318,7 +318,10 @@ void pbsim_present(PbSim& s) {
     // The notice stands until the window is large enough; then the whole screen is drawn.
     const std::string window = std::to_string(columns) + "x" + std::to_string(rows);
     if (window != s.caller_window_noticed) {
-      std::string notice = "Please make the window at least 80x25 (it is " + window + ").";
+      // Worded as vdplay words it for the local terminal.
+      std::string notice = "The window is " + window + ": make it at least " +
+                           std::to_string(console_min_columns) + "x" +
+                           std::to_string(console_min_rows) + " to see the menu.";
       if (columns > 0 && notice.size() > static_cast<size_t>(columns))
         notice.resize(static_cast<size_t>(columns));
       s.line->send("\x1b[0m\x1b[?7l\x1b[H\x1b[2J" + notice);

@@ -155,9 +155,9 @@ TEST_F(TelnetTerminalTest, ASmallWindowGetsTheNoticeUntilItIsLargeEnough) {
   c.columns = 60;
   ASSERT_TRUE(telnet_connect(c, listener->port()));
   ASSERT_TRUE(telnet_wait_for(
-      c, [&] { return c.data.find("(it is 60x25)") != std::string::npos; }, 10000))
+      c, [&] { return c.data.find("The window is 60x25: make") != std::string::npos; }, 10000))
       << c.data;
-  EXPECT_THAT(c.data, HasSubstr("Please make the window at least 80x25"));
+  EXPECT_THAT(c.data, HasSubstr("The window is 60x25: make it at least 80x25 to see the menu."));
   EXPECT_EQ(c.data.find("Alpha"), std::string::npos);  // no screen under the notice
 
   telnet_send_raw(c, std::string("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0", 9));  // NAWS 80x25
