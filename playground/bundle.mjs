@@ -1,23 +1,65 @@
-// Makes the page one file: the style sheet and the scripts the page's index.html names go inside
-// it, and the example it opens with (vdExample, name -> base64). One request then brings all but
-// the engine's code (vandrel.wasm), which the page fetches and compiles while it loads.
-//   node playground/bundle.mjs TEMPLATE OUTPUT EXAMPLE-DIR DIR...   (the parts are looked for in
-//   the DIRs in turn)
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+// Makes the page one file: the style sheet, the engine's loader and the page's modules (bundled
+// by esbuild from site/main.js, with the font and the example it opens with) go inside the
+// page's index.html. One request then brings all but the engine's code (vandrel.wasm), which the
+// page fetches and compiles while it loads.
+//   node playground/bundle.mjs TEMPLATE OUTPUT EXAMPLE-DIR BUILT-DIR
+// BUILT-DIR holds what the build made: the loader vandrel.js and font.js.
+import { readFileSync, renameSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
 
-const [template, output, examples, ...dirs] = process.argv.slice(2);
+let esbuild;
+try {
+  esbuild = await import("esbuild");
+} catch {
+  console.error("bundle: esbuild is missing: run npm ci in playground/ (scripts/setup.sh does)");
+  process.exit(1);
+}
+
+const [template, output, examples, built] = process.argv.slice(2);
+const site = dirname(template);
 const exampleFiles = ["MAIN.VSC", "MAIN.ANS"];
 
-function fileText(name) {
-  if (name === "example.js") {
+// The modules the build makes: vd:font (the VGA font and colours) and vd:example (name -> base64).
+const generated = {
+  "vd:font": () => readFileSync(join(built, "font.js"), "utf8") + "\nexport { vdFont, vdPalette };\n",
+  "vd:example": () => {
     const files = {};
     for (const f of exampleFiles) files[f] = readFileSync(join(examples, f)).toString("base64");
-    return `const vdExample = ${JSON.stringify(files)};\n`;
-  }
-  const dir = dirs.find((d) => existsSync(join(d, name)));
-  if (!dir) throw new Error(`bundle: ${name} is in none of ${dirs.join(", ")}`);
-  return readFileSync(join(dir, name), "utf8");
+    return `export const vdExample = ${JSON.stringify(files)};\n`;
+  },
+};
+const generatedModules = {
+  name: "generated",
+  setup(build) {
+    build.onResolve({ filter: /^vd:/ }, (a) => ({ path: a.path, namespace: "generated" }));
+    build.onLoad({ filter: /.*/, namespace: "generated" }, (a) => {
+      if (!generated[a.path]) return { errors: [{ text: `no module ${a.path}` }] };
+      return { contents: generated[a.path](), loader: "js" };
+    });
+  },
+};
+
+const bundle = await esbuild.build({
+  entryPoints: [join(site, "main.js")],
+  bundle: true,
+  write: false,
+  format: "iife",
+  target: "es2022",
+  minify: true,
+  legalComments: "none",
+  logLevel: "warning",
+  plugins: [generatedModules],
+});
+const parts = {
+  "main.js": bundle.outputFiles[0].text,
+  "vandrel.js": readFileSync(join(built, "vandrel.js"), "utf8"),
+  "playground.css": (await esbuild.transform(readFileSync(join(site, "playground.css"), "utf8"),
+                                             { loader: "css", minify: true })).code,
+};
+
+function part(name) {
+  if (!(name in parts)) throw new Error(`bundle: the page names ${name}, which is none of its parts`);
+  return parts[name];
 }
 
 // Inside a <script> or <style> element only "</script" or "</style" could end it early.
@@ -27,6 +69,7 @@ function inline(tag, text) {
 }
 
 let html = readFileSync(template, "utf8");
-html = html.replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => inline("style", fileText(name)));
-html = html.replace(/<script src="([^"]+)"><\/script>/g, (_, name) => inline("script", fileText(name)));
-writeFileSync(output, html);
+html = html.replace(/<link rel="stylesheet" href="([^"]+)">/g, (_, name) => inline("style", part(name)));
+html = html.replace(/<script src="([^"]+)"><\/script>/g, (_, name) => inline("script", part(name)));
+writeFileSync(output + ".tmp", html);
+renameSync(output + ".tmp", output);

@@ -43,9 +43,9 @@ export async function openBrowser(site) {
 }
 
 // A new page on the playground, loaded and with its first menu running.
-export async function openPlayground(session, fragment = "") {
+export async function openPlayground(session, fragment = "", viewport = { width: 1500, height: 900 }) {
   const page = await session.browser.newPage();
-  await page.setViewport({ width: 1500, height: 900 });
+  await page.setViewport(viewport);
   const problems = [];
   page.on("pageerror", (e) => problems.push(e.message));
   await page.goto(session.url + fragment, { waitUntil: "load" });

@@ -23,12 +23,12 @@ let session;
 before(async () => { session = await openBrowser(site); });
 after(async () => { await session?.close(); });
 
-// The dump of vdplay run with args in a scratch copy of the example directory.
+// The dump of vdplay run on the instant clock with args in a scratch copy of the example directory.
 function vdplayDump(args) {
   const dir = mkdtempSync(join(tmpdir(), "vdplay-"));
   try {
     cpSync(examples, dir, { recursive: true });
-    execFileSync(vdplay, args, { cwd: dir, stdio: ["ignore", "ignore", "inherit"] });
+    execFileSync(vdplay, ["--fast", ...args], { cwd: dir, stdio: ["ignore", "ignore", "inherit"] });
     return readFileSync(join(dir, "VDPLAY.SCR"));
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -41,28 +41,57 @@ function row(dump, y) {
   return text;
 }
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+// The example's date and time (row 2 from column 63) are the computer's, which may pass a minute
+// between the page's run and vdplay's: screens are compared without those characters.
+const clockCells = { row: 2, from: 63 };
 
-// Waits until row y of the page's screen contains text.
-async function waitForRow(page, y, text, timeoutMs = 10000) {
-  const end = Date.now() + timeoutMs;
-  let last = "";
-  while (Date.now() < end) {
-    last = row(await screenDump(page), y);
-    if (last.includes(text)) return last;
-    await sleep(50);
-  }
-  assert.fail(`row ${y} never showed "${text}"; it shows "${last}"`);
+function withoutClock(dump) {
+  const copy = Buffer.from(dump);
+  for (let x = clockCells.from; x <= 80; ++x) copy[2 * ((clockCells.row - 1) * 80 + x - 1)] = 0;
+  return copy;
 }
 
-// The example's clock in the title bar can pass a minute between the two runs; one more try
-// then settles it.
-async function twice(attempt) {
+// Waits until the page's screen is want (the clock aside), and fails showing both when it never is.
+async function waitForScreen(page, want, what) {
   try {
-    await attempt();
-  } catch (e) {
-    await attempt();
+    await page.waitForFunction((want, clock) => {
+      const got = window.vdPlayground.dump();
+      for (let i = 0; i < got.length; ++i) {
+        const x = (i >> 1) % 80 + 1;
+        const y = Math.floor((i >> 1) / 80) + 1;
+        const clockCharacter = i < 4000 && !(i & 1) && y === clock.row && x >= clock.from;
+        if (!clockCharacter && got[i] !== want[i]) return false;
+      }
+      return true;
+    }, { timeout: 10000 }, Array.from(want), clockCells);
+  } catch {
+    assert.deepEqual(withoutClock(await screenDump(page)), withoutClock(want), `${what}: the screens differ`);
   }
+}
+
+// Waits until row y of the page's screen contains text.
+async function waitForRow(page, y, text, options = {}) {
+  try {
+    await page.waitForFunction((y, text) => {
+      const d = window.vdPlayground.dump();
+      let shown = "";
+      for (let x = 0; x < 80; ++x) shown += String.fromCharCode(d[2 * ((y - 1) * 80 + x)]);
+      return shown.includes(text);
+    }, { timeout: 10000, ...options }, y, text);
+  } catch {
+    assert.fail(`row ${y} never showed "${text}"; it shows "${row(await screenDump(page), y)}"`);
+  }
+  return row(await screenDump(page), y);
+}
+
+const note = (page) => page.$eval("#note", (e) => e.textContent);
+const editorText = (page) => page.$eval("#source", (e) => e.value);
+
+async function edit(page, change) {
+  await page.$eval("#source", (e, change) => {
+    e.value = e.value.replace(change[0], change[1]);
+    e.dispatchEvent(new Event("input"));
+  }, change);
 }
 
 test("keys typed on the page give the screen that vdplay -T -K gives", async () => {
@@ -75,44 +104,30 @@ test("keys typed on the page give the screen that vdplay -T -K gives", async () 
     { keys: ["w"], k: "w" },                            // a hotkey
   ];
   for (const c of cases) {
-    await twice(async () => {
-      const page = await openPlayground(session);
-      try {
-        await page.focus("#screen");
-        for (const key of c.keys) await page.keyboard.press(key);
-        await sleep(300);
-        const got = await screenDump(page);
-        const want = vdplayDump(["-T20", "-K" + c.k, "MAIN"]);
-        assert.equal(got.length, 4002);
-        assert.deepEqual(got, want, `keys ${c.keys.join(" ")}: the screens differ`);
-        assert.deepEqual(page.problems, []);
-      } finally {
-        await page.close();
-      }
-    });
-  }
-});
-
-test("an unattended run on the instant clock ends on vdplay's real-time screen", async () => {
-  // 100 ticks pass the first task's wait of 91: the second task must be on the news line.
-  await twice(async () => {
     const page = await openPlayground(session);
     try {
-      await page.$eval("#ticks", (e) => { e.value = "100"; });
-      await page.$eval("#keys", (e) => { e.value = ">v"; });
-      const started = Date.now();
-      await page.click("#run-unattended");
-      await page.waitForFunction(() => /unattended run is over/.test(document.getElementById("note").textContent));
-      const instantMs = Date.now() - started;
-      const got = await screenDump(page);
-      const want = vdplayDump(["-T100", "-K>v", "MAIN"]);
-      assert.match(row(got, 17), /Fresh files in/);
-      assert.deepEqual(got, want);
-      assert.ok(instantMs < 4000, `the instant run took ${instantMs} ms`);
+      await page.focus("#screen");
+      for (const key of c.keys) await page.keyboard.press(key);
+      await waitForScreen(page, vdplayDump(["-T20", "-K" + c.k, "MAIN"]), `keys ${c.keys.join(" ")}`);
+      assert.deepEqual(page.problems, []);
     } finally {
       await page.close();
     }
-  });
+  }
+});
+
+test("an unattended run on the instant clock ends on vdplay's screen", async () => {
+  // 18200 ticks are 1000 seconds: only the instant clock ends the run before the wait gives up.
+  const page = await openPlayground(session);
+  try {
+    await page.$eval("#ticks", (e) => { e.value = "18200"; });
+    await page.$eval("#keys", (e) => { e.value = ">v"; });
+    await page.click("#run-unattended");
+    await page.waitForFunction(() => /unattended run is over/.test(document.getElementById("note").textContent));
+    assert.deepEqual(withoutClock(await screenDump(page)), withoutClock(vdplayDump(["-T18200", "-K>v", "MAIN"])));
+  } finally {
+    await page.close();
+  }
 });
 
 test("an edit reloads the menu on the option the caller was on", async () => {
@@ -160,13 +175,22 @@ test("tasks take turns on time while the page sleeps between them", async () => 
       const setTimer = window.setTimeout;
       window.setTimeout = (...args) => { ++window.vdTimers; return setTimer(...args); };
     });
-    const seen = [];  // [ms, text] at each change of row 3
-    const started = Date.now();
-    while (Date.now() - started < 2600) {
-      const text = row(await screenDump(page), 3).slice(0, 5);
-      if (!seen.length || seen[seen.length - 1][1] !== text) seen.push([Date.now() - started, text]);
-      await sleep(20);
-    }
+    // The page notes each change of row 3 as its frames show it, until five changes are seen.
+    await page.evaluate(() => {
+      window.vdSeen = [];  // [ms, text]
+      const started = performance.now();
+      const look = () => {
+        const d = window.vdPlayground.dump();
+        let text = "";
+        for (let x = 0; x < 5; ++x) text += String.fromCharCode(d[2 * (2 * 80 + x)]);
+        const seen = window.vdSeen;
+        if (!seen.length || seen[seen.length - 1][1] !== text) seen.push([Math.round(performance.now() - started), text]);
+        if (seen.length < 6) requestAnimationFrame(look);
+      };
+      look();
+    });
+    await page.waitForFunction(() => window.vdSeen.length >= 6);
+    const seen = await page.evaluate(() => window.vdSeen);
     const texts = seen.map(([, text]) => text.trim());
     assert.ok(texts.length >= 5, `row 3 went ${JSON.stringify(seen)}`);
     for (let i = 1; i < texts.length; ++i) {
@@ -191,13 +215,9 @@ test("an edit ends a long unattended run in real time at once", async () => {
     await page.$eval("#instant", (e) => { e.checked = false; });
     await page.click("#run-unattended");
     await page.waitForFunction(() => window.vdPlayground.runs() === 2);
-    const started = Date.now();
-    await page.$eval("#source", (e) => {
-      e.value = e.value.replace("Read new mail", "Read the new mail");
-      e.dispatchEvent(new Event("input"));
-    });
-    await waitForRow(page, 21, "Read the new mail", 5000);
-    assert.ok(Date.now() - started < 5000);
+    // Left to itself the run would end after 1000 seconds, long after the wait gives up.
+    await edit(page, ["Read new mail", "Read the new mail"]);
+    await waitForRow(page, 21, "Read the new mail");
     assert.equal(await page.evaluate(() => window.vdPlayground.runs()), 3);
   } finally {
     await page.close();
@@ -347,7 +367,9 @@ test("blinking text and the cursor blink over the canvas in the VGA's colours", 
       e.dispatchEvent(new Event("input"));
     });
     await page.waitForFunction(() => window.vdPlayground.runs() === 2);
-    await sleep(300);
+    await waitForRow(page, 5, "NEW text");
+    // The blink's layer holds a block once the screen is on the canvas.
+    await page.waitForFunction(() => document.getElementById("blink-off").childElementCount === 1);
     const box = await (await page.$("#screen")).boundingBox();
     // Each screenshot of the screen is sorted by what the two places show: the word as the still
     // picture has it or all background, and the cursor's cell with or without the bar in the
@@ -386,10 +408,192 @@ test("blinking text and the cursor blink over the canvas in the VGA's colours", 
       assert.notEqual(looks.word, "wrong", "the blinking word is neither lit nor dark");
       assert.notEqual(looks.cursor, "wrong", "the cursor's cell is neither plain nor with the bar");
       seen.add(looks.word).add(looks.cursor);
-      await sleep(70);
+      const phase = await page.evaluate(() => window.vdPlayground.blinkPhase());
+      await page.waitForFunction((phase) => window.vdPlayground.blinkPhase() !== phase, {}, phase);
     }
     assert.deepEqual([...seen].sort(), ["dark", "lit", "off", "on"]);
     assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// A link made by the page itself (its Share link), for the script text given, or the example.
+async function linkOf(text = null) {
+  const page = await openPlayground(session);
+  try {
+    if (text !== null) await page.$eval("#source", (e, text) => { e.value = text; }, text);
+    const url = await page.evaluate(() => window.vdPlayground.shareLink());
+    return url.slice(url.indexOf("#"));
+  } finally {
+    await page.close();
+  }
+}
+
+// The old form of link: deflated JSON.
+function oldLink(payload) {
+  return "#v1=" + deflateRawSync(Buffer.from(JSON.stringify(payload))).toString("base64")
+      .replace(/\+/g, "-").replace(/\//g, "_").replace(/=+$/, "");
+}
+
+test("damaged share links say what is wrong, load what can be read and leave the page working", async () => {
+  const original = readFileSync(join(examples, "MAIN.VSC")).toString("latin1");
+  const linesOf = (n) => original.split("\n").slice(0, n).join("\n") + "\n";
+  const link = await linkOf();
+  const old = oldLink({ name: "MAIN.VSC", script: readFileSync(join(examples, "MAIN.VSC")).toString("base64"),
+                        files: { "MAIN.ANS": readFileSync(join(examples, "MAIN.ANS")).toString("base64") } });
+  const cases = [
+    { what: "a link as made", fragment: link, note: /^$/, script: "whole", files: /MAIN\.ANS \(2399 bytes\)/ },
+    { what: "punctuation after it", fragment: link + ").", note: /the "\)\." after it was left out\.$/,
+      script: "whole", files: /MAIN\.ANS/ },
+    { what: "cut in the script", fragment: link.slice(0, link.length / 2),
+      note: /cut short.*the script is there up to line (\d+); 1 screen file did not come\.$/, script: "cut", files: /^$/ },
+    { what: "an old link cut in the script", fragment: old.slice(0, old.length / 2),
+      note: /cut short.*the script is there up to line (\d+)\.$/, script: "cut", files: /^$/ },
+    { what: "an old link whole", fragment: old, note: /^$/, script: "whole", files: /MAIN\.ANS \(2399 bytes\)/ },
+    { what: "a character changed", fragment: link.slice(0, 400) + (link[400] === "A" ? "B" : "A") + link.slice(401),
+      note: /cut short|damaged/, script: "any", files: /.?/ },
+    { what: "nonsense", fragment: "#v2=not a link!", note: /could not be read: it holds characters .* example is shown/,
+      script: "example", files: /MAIN\.ANS/ },
+    { what: "base64 of no link", fragment: "#v2=bm9uc2Vuc2U", note: /could not be read: .* example is shown/,
+      script: "example", files: /MAIN\.ANS/ },
+    { what: "a link of a newer page", fragment: "#v9=AAAA", note: /newer playground \(#v9=\)/, script: "example",
+      files: /MAIN\.ANS/ },
+  ];
+  for (const c of cases) {
+    const page = await openPlayground(session, c.fragment);
+    try {
+      const said = await note(page);
+      assert.match(said, c.note, c.what);
+      const text = await editorText(page);
+      if (c.script === "cut") {
+        const lines = Number(c.note.exec(said)[1]);
+        assert.ok(lines > 10 && lines < original.split("\n").length, `${c.what}: ${lines} lines`);
+        assert.equal(text, linesOf(lines), c.what);
+      } else if (c.script !== "any") {
+        assert.equal(text, original, c.what);
+      }
+      assert.match(await page.$eval("#file-list", (e) => e.textContent), c.files, c.what);
+      // The controls work: Restart plays the script again, the screen takes keys.
+      await page.click("#restart");
+      await page.waitForFunction(() => window.vdPlayground.runs() === 2 && window.vdPlayground.running());
+      if (c.script === "whole" || c.script === "example") {
+        await page.keyboard.press("ArrowDown");
+        await waitForRow(page, 21, "Write a public message");
+      }
+      assert.deepEqual(page.problems, [], c.what);
+    } finally {
+      await page.close();
+    }
+  }
+  // The example travels in fewer characters than in the old form.
+  assert.ok(link.length < old.length * 0.8, `${link.length} characters against ${old.length}`);
+});
+
+test("a changed address on a live page opens a link, and a broken one keeps the script", async () => {
+  const linked = await linkOf('menu "%1,1%Linked option"\n  hotkey L\n');
+  const page = await openPlayground(session);
+  try {
+    await edit(page, ["Read new mail", "Read the new mail"]);
+    await waitForRow(page, 21, "Read the new mail");
+    await page.evaluate(() => { location.hash = "#v2=%%%"; });
+    await page.waitForFunction(() => /could not be read.*stays as it was/.test(document.getElementById("note").textContent));
+    assert.match(await editorText(page), /Read the new mail/);
+    await page.focus("#screen");
+    await page.keyboard.press("ArrowDown");
+    await waitForRow(page, 21, "Write a public message");
+
+    await page.evaluate((fragment) => { location.hash = fragment; }, linked);
+    await waitForRow(page, 1, "Linked option");
+    assert.equal(await editorText(page), 'menu "%1,1%Linked option"\n  hotkey L\n');
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test("with -L ticked, Restart and an unattended run give what vdplay -L gives", async () => {
+  const page = await openPlayground(session);
+  try {
+    await page.focus("#screen");
+    await page.keyboard.press("ArrowDown");
+    await page.keyboard.press("ArrowDown");
+    await waitForRow(page, 21, "Browse the file areas");
+    await page.click("#runtime-info");
+    await page.waitForFunction(() => window.vdPlayground.runs() === 2);
+    await waitForRow(page, 21, "Browse the file areas");  // a reload keeps the option
+    await page.click("#restart");
+    await page.waitForFunction(() => window.vdPlayground.runs() === 3);
+    await waitForScreen(page, vdplayDump(["-L", "-T20", "MAIN"]), "Restart");
+    await page.keyboard.press("ArrowDown");
+    await waitForScreen(page, vdplayDump(["-L", "-T20", "-Kv", "MAIN"]), "Restart, then Down");
+
+    await page.$eval("#ticks", (e) => { e.value = "100"; });
+    await page.$eval("#keys", (e) => { e.value = ">v"; });
+    await page.click("#run-unattended");
+    await page.waitForFunction(() => /unattended run is over/.test(document.getElementById("note").textContent));
+    assert.deepEqual(withoutClock(await screenDump(page)), withoutClock(vdplayDump(["-L", "-T100", "-K>v", "MAIN"])));
+  } finally {
+    await page.close();
+  }
+});
+
+test("after Share link or a download the keys go to the screen again", async () => {
+  for (const id of ["share", "download-script", "download-dump", "download-png", "restart"]) {
+    const page = await openPlayground(session);
+    try {
+      await page.click("#" + id);
+      await page.waitForFunction(() => document.activeElement === document.getElementById("screen"));
+      await page.keyboard.press("ArrowDown");
+      await waitForRow(page, 21, "Write a public message");
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test("at a phone's width the whole screen shows, scaled, with its blink in place", async () => {
+  const page = await openPlayground(session, "", { width: 390, height: 844 });
+  try {
+    await page.$eval("#source", (e) => {
+      e.value = 'hide 15,5,1\nprintstart "%10,5%@LIGHTRED-BLACK-BLINK@NEW@LIGHTGRAY@ text"\n' +
+                'menu "%10,10%@LIGHTGRAY,BLACK-CYAN@ Option one "\n  hotkey A\n';
+      e.dispatchEvent(new Event("input"));
+    });
+    await waitForRow(page, 5, "NEW text");
+    await page.waitForFunction(() => document.getElementById("blink-off").childElementCount === 1);
+    const layout = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { page: document.documentElement.scrollWidth, screen: box("screen"), word: box("blink-off").width &&
+               document.getElementById("blink-off").firstChild.getBoundingClientRect().toJSON(), cursor: box("cursor") };
+    });
+    assert.ok(layout.page <= 390, `the page is ${layout.page} px wide`);
+    const s = layout.screen;
+    assert.ok(s.left >= 0 && s.right <= 390 && s.top >= 0 && s.bottom <= 844, JSON.stringify(s));
+    assert.ok(s.width > 300, `the screen is ${s.width} px wide`);
+    // The layers lie on their cells of the scaled screen: NEW at cells 10 to 12 of row 5, the
+    // cursor's bar on pixel rows 13 and 14 of cell 15.
+    const scale = (s.width - 4) / 720;
+    const near = (a, b) => Math.abs(a - b) < 0.5;
+    const w = layout.word;
+    assert.ok(near(w.left, s.left + 2 + 9 * 9 * scale) && near(w.width, 27 * scale) &&
+              near(w.top, s.top + 2 + 64 * scale) && near(w.height, 16 * scale), JSON.stringify(w));
+    const c = layout.cursor;
+    assert.ok(near(c.left, s.left + 2 + 14 * 9 * scale) && near(c.top, s.top + 2 + 77 * scale) &&
+              near(c.height, 2 * scale), JSON.stringify(c));
+    mkdirSync(join(site, "..", "pictures"), { recursive: true });
+    await page.screenshot({ path: join(site, "..", "pictures", "playground-phone.png") });
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test("opened from the disk, the page says that it must be served and how", async () => {
+  const page = await session.browser.newPage();
+  try {
+    await page.goto("file://" + join(site, "index.html"), { waitUntil: "load" });
+    await page.waitForFunction(() => /opened from the disk.*serve-playground\.sh/.test(document.getElementById("note").textContent));
   } finally {
     await page.close();
   }
