@@ -1,31 +1,42 @@
-// The picture of the page in docs/playground.md: the example with the light bar on its third
-// option and one checker finding marked in the editor.
-//   node playground/screenshot.mjs [SITE] [OUT.png]
+// The pictures of the page in docs/playground.md: the example with the light bar on its third
+// option and, in a wide window, one checker finding marked in the editor.
+//   node playground/screenshot.mjs [--phone] [SITE] [OUT.png]     (--phone: a phone's 390x844)
 import { resolve } from "node:path";
 
 import { openBrowser, openPlayground } from "./test/browser.mjs";
 
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || "docs/pictures/playground.png");
+const args = process.argv.slice(2);
+const phone = args[0] === "--phone";
+if (phone) args.shift();
+const site = resolve(args[0] || "build-web/site");
+const out = resolve(args[1] || (phone ? "docs/pictures/playground-phone.png" : "docs/pictures/playground.png"));
 const session = await openBrowser(site);
 try {
-  const page = await openPlayground(session);
-  await page.setViewport({ width: 1440, height: 860 });
-  await page.$eval("#source", (e) => {
-    e.value = e.value.replace("upgoto 10 ", "upgoto 11 ");
-    e.dispatchEvent(new Event("input"));
-  });
-  await page.waitForFunction(() => window.vdPlayground.findings().length > 0);
-  await page.evaluate(() => {
-    const source = document.getElementById("source");
-    const line = source.value.split("\n").findIndex((l) => l.includes("upgoto 11"));
-    source.scrollTop = Math.max(0, (line - 8) * 18);
-    source.dispatchEvent(new Event("scroll"));
-  });
+  const page = await openPlayground(session, "", phone ? { width: 390, height: 844 } : { width: 1440, height: 860 });
+  if (!phone) {
+    await page.$eval("#source", (e) => {
+      e.value = e.value.replace("upgoto 10 ", "upgoto 11 ");
+      e.dispatchEvent(new Event("input"));
+    });
+    await page.waitForFunction(() => window.vdPlayground.findings().length > 0);
+    await page.evaluate(() => {
+      const source = document.getElementById("source");
+      const line = source.value.split("\n").findIndex((l) => l.includes("upgoto 11"));
+      source.scrollTop = Math.max(0, (line - 8) * 18);
+      source.dispatchEvent(new Event("scroll"));
+    });
+  }
   await page.focus("#screen");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowDown");
-  await new Promise((done) => setTimeout(done, 500));
+  // The help of the third option on the screen, and drawn: the bottom line follows the canvas.
+  await page.waitForFunction((phone) => {
+    const d = window.vdPlayground.dump();
+    let help = "";
+    for (let x = 0; x < 80; ++x) help += String.fromCharCode(d[2 * (20 * 80 + x)]);
+    return help.includes("Browse the file areas") && window.vdPlayground.runs() === (phone ? 1 : 2);
+  }, {}, phone);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   await page.screenshot({ path: out });
   console.log(`wrote ${out}`);
 } finally {

@@ -22,12 +22,14 @@ for p in "${packages[@]}" "${optional[@]}"; do
   fi
 done
 
-# The playground's browser tests drive chromium with puppeteer-core from npm, at the version that
-# playground/package-lock.json fixes (it downloads no browser of its own).
+# The playground is bundled by esbuild, and its browser tests drive chromium with puppeteer-core,
+# both from npm at the versions that playground/package-lock.json fixes (neither downloads
+# anything at build or test time; puppeteer-core brings no browser of its own).
 install_node_packages() {
-  if command -v npm >/dev/null && [ ! -d "$here/../playground/node_modules/puppeteer-core" ]; then
+  local pg="$here/../playground/node_modules"
+  if command -v npm >/dev/null && { [ ! -d "$pg/puppeteer-core" ] || [ ! -d "$pg/esbuild" ]; }; then
     (cd "$here/../playground" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) ||
-      echo "note: npm could not install the playground's test packages" >&2
+      echo "note: npm could not install the playground's packages (esbuild, puppeteer-core)" >&2
   fi
   # The editor grammar's test: vscode-textmate and vscode-oniguruma as editors/test's lock fixes.
   if command -v npm >/dev/null && [ ! -d "$here/../editors/test/node_modules/vscode-textmate" ]; then

@@ -16,6 +16,7 @@ command -v emcmake >/dev/null || missing+=("emscripten")
 [ -x "$chromium" ] || missing+=("chromium")
 command -v node >/dev/null || missing+=("node")
 [ -d playground/node_modules/puppeteer-core ] || missing+=("puppeteer-core (npm ci in playground/)")
+[ -d playground/node_modules/esbuild ] || missing+=("esbuild (npm ci in playground/)")
 [ -x build/player/vdplay ] || missing+=("build/player/vdplay")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "playground tests skipped: missing ${missing[*]}"

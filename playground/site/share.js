@@ -108,13 +108,14 @@ function readVersion2(bytes, whole, result) {
   if (count === null || !(count >= 1 && count <= entryLimit)) return "it holds no script";
   for (let i = 0; i < count; ++i) {
     const nameLength = c.number();
+    if (Number.isNaN(nameLength)) return "its contents are not those of a share link";
     const name = nameLength === null ? null : c.take(nameLength);
     const length = name && name.length === nameLength ? c.number() : null;
+    if (Number.isNaN(length)) return "its contents are not those of a share link";
     if (length === null) {
       result.cut = true;
       break;
     }
-    if (Number.isNaN(nameLength) || Number.isNaN(length)) return "its contents are not those of a share link";
     const text = new TextDecoder().decode(name);
     const data = c.take(length);
     if (data.length < length) {
