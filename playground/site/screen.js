@@ -94,13 +94,13 @@ function layBlink(screen) {
 }
 
 // The phase of the VGA's blink: the cursor changes every 8 frames of 70 Hz, blinking text every
-// 16. Each layer is a composited layer of its own, and a phase changes only its opacity: the
-// browser neither lays out nor paints anything for it.
+// 16. Each block and the cursor are composited layers of their own, and a phase changes only their
+// opacity: the browser neither lays out nor paints anything for it.
 function showBlinkPhase() {
-  const dark = textBlinks && (blinkFrame & 2) !== 0;
-  const bar = cursorShown && (blinkFrame & 1) === 0;
-  if (blinkLayer.style.opacity !== (dark ? "1" : "0")) blinkLayer.style.opacity = dark ? "1" : "0";
-  if (cursorBar.style.opacity !== (bar ? "1" : "0")) cursorBar.style.opacity = bar ? "1" : "0";
+  const dark = textBlinks && (blinkFrame & 2) !== 0 ? "1" : "0";
+  const bar = cursorShown && (blinkFrame & 1) === 0 ? "1" : "0";
+  for (const block of blinkLayer.children) if (block.style.opacity !== dark) block.style.opacity = dark;
+  if (cursorBar.style.opacity !== bar) cursorBar.style.opacity = bar;
 }
 
 function showBottomLine(screen) {

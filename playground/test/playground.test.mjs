@@ -564,8 +564,8 @@ test("at a phone's width the whole screen shows, scaled, with its blink in place
     await page.waitForFunction(() => document.getElementById("blink-off").childElementCount === 1);
     const layout = await page.evaluate(() => {
       const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-      return { page: document.documentElement.scrollWidth, screen: box("screen"), word: box("blink-off").width &&
-               document.getElementById("blink-off").firstChild.getBoundingClientRect().toJSON(), cursor: box("cursor") };
+      return { page: document.documentElement.scrollWidth, screen: box("screen"), cursor: box("cursor"),
+               word: document.getElementById("blink-off").firstChild.getBoundingClientRect().toJSON() };
     });
     assert.ok(layout.page <= 390, `the page is ${layout.page} px wide`);
     const s = layout.screen;
