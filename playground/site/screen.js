@@ -33,7 +33,8 @@ export function startScreen(runs) {
 // phase (one block a run of blinking cells, in the cells' background colour) and the cursor (the
 // VGA's two pixel rows in the cell's foreground colour); the blink shows or hides these layers,
 // which redraws no pixels of the canvas. The layers are placed in shares of the screen, so that
-// they stay on their cells when the canvas is scaled to a narrow window.
+// they stay on their cells when the canvas is scaled to a narrow window; no layer spans the whole
+// screen, so that a phase has the browser compose only the cells it changes.
 function draw() {
   drawQueued = false;
   const screen = engine.screenBytes();
@@ -57,12 +58,14 @@ function draw() {
 // cursor).
 const plain = (attribute) => (attribute & 15) === ((attribute >> 4) & 7);
 
-// Places element over cells of row y from column x (0-based); top and height in pixel rows of a cell.
+// Places element over cells of row y from column x (0-based); top and height in pixel rows of a
+// cell. It is placed in shares of the canvas inside its 2-pixel border (the box around them both).
 function place(element, x, y, cells, colour, top = 0, height = cellHeight) {
-  element.style.left = (x * 100) / columns + "%";
-  element.style.top = ((y * cellHeight + top) * 100) / (rows * cellHeight) + "%";
-  element.style.width = (cells * 100) / columns + "%";
-  element.style.height = (height * 100) / (rows * cellHeight) + "%";
+  const share = (offset, part, whole) => `calc(${offset ? "2px + " : ""}(100% - 4px) * ${part / whole})`;
+  element.style.left = share(true, x, columns);
+  element.style.top = share(true, y * cellHeight + top, rows * cellHeight);
+  element.style.width = share(false, cells, columns);
+  element.style.height = share(false, height, rows * cellHeight);
   element.style.background = colour;
 }
 
