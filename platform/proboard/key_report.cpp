@@ -1,9 +1,12 @@
 // The report after the run: the key the module left for ProBoard and the menu item ProBoard
 // would run for it.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
 
+#include "engine/script/dos_path.h"
 #include "pex/menu_lookup.h"
 #include "pex/records.h"
 #include "platform/proboard/pbsim.h"
@@ -61,9 +64,18 @@ std::string pbsim_key_report(const PbSim& s) {
       return report + "pbsim: ProBoard would run item " + std::to_string(item.number) +
              " of menu " + menu + " (" + directory + menu + ".PBM)\n";
     }
-    report += answer == 0
-                  ? "pbsim: menu " + menu + " has no item for this key that the caller may use\n"
-                  : "pbsim: menu file " + directory + menu + ".PBM cannot be read\n";
+    if (answer == 0) {
+      report += "pbsim: menu " + menu + " has no item for this key that the caller may use\n";
+      continue;
+    }
+    // GLOBAL is for the items a system wants in every menu: a system without one is no fault.
+    const std::string file = directory + menu + ".PBM";
+    struct stat st {};
+    const bool exists = stat(resolve_dos_path(file).c_str(), &st) == 0;
+    if (exists)
+      report += "pbsim: menu file " + file + " cannot be read\n";
+    else if (menu != "GLOBAL")
+      report += "pbsim: there is no menu file " + file + ", so no item of it takes this key\n";
   }
   return report;
 }

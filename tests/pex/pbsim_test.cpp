@@ -160,8 +160,16 @@ TEST_F(PbsimTest, AKeyThatNoMenuItemTakesIsReportedSo) {
   const Result r = run_menu("-k '\\e[B\\r'");
   EXPECT_EQ(r.out,
             "pbsim: key left for ProBoard: 'B' (character 0x42, scan code 0x00)\n"
-            "pbsim: menu MAIN has no item for this key that the caller may use\n"
-            "pbsim: menu file GLOBAL.PBM cannot be read\n");
+            "pbsim: menu MAIN has no item for this key that the caller may use\n");
+  // A GLOBAL menu file that is there and cannot be read is said; one that is not there is not.
+  dir.write("GLOBAL.PBM", "too short");
+  EXPECT_THAT(run_menu("-k '\\e[B\\r'").out,
+              HasSubstr("pbsim: menu file GLOBAL.PBM cannot be read\n"));
+  std::filesystem::remove(dir.path() + "/GLOBAL.PBM");
+  std::filesystem::remove(dir.path() + "/MAIN.PBM");
+  EXPECT_THAT(
+      run_menu("-k '\\e[B\\r'").out,
+      HasSubstr("pbsim: there is no menu file MAIN.PBM, so no item of it takes this key\n"));
 }
 
 TEST_F(PbsimTest, BadInputGetsOneMessageAndAnExitCode) {
