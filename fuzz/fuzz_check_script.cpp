@@ -1,5 +1,5 @@
-// Arbitrary bytes as a script file through vsccheck's analysis, and through the code page 437
-// converter both ways. The bytes go to one temporary file per process, rewritten for every input.
+// Arbitrary bytes as a script through vsccheck's analysis (from memory), and through the code page
+// 437 converter both ways.
 // Checks that a load error is reported exactly when the result says so, that every finding points
 // into the file, that messages are UTF-8 and the JSON form stays on one line, and that code page
 // 437 comes back unchanged from UTF-8.
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_file.h"
 #include "tools/cp437_convert.h"
 #include "tools/script_check.h"
 #include "tools/script_lint.h"
@@ -35,11 +34,11 @@ bool valid_utf8(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  const std::string& path =
-      write_fuzz_file("/tmp/vandrel-fuzz-check-XXXXXX", bytes.data(), bytes.size());
+  // A directory that does not exist: screen files are looked for and not found.
+  const std::string path = "/nonexistent-vandrel-fuzz/FUZZ.VSC";
 
   unsetenv("VDPLAY_ANSI");
-  const ScriptReport report = analyse_script(path);
+  const ScriptReport report = analyse_script_bytes(path, bytes);
   const int lines = static_cast<int>(reader_lines(bytes).size());
   bool error = false;
   for (const Finding& finding : report.findings) {

@@ -1,6 +1,5 @@
-// Arbitrary bytes as a script file through load_script, then release_script. The bytes go to one
-// temporary file per process, rewritten for every input. Checks the reader's promises about the
-// model and the message on every path.
+// Arbitrary bytes as a script through the reader (from memory, as a file's bytes are read), then
+// release_script. Checks the reader's promises about the model and the message on every path.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +9,6 @@
 #include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
-#include "fuzz/fuzz_file.h"
 #include "tests/support/fake_host.h"
 
 namespace {
@@ -26,12 +24,10 @@ bool starts_with(const std::string& s, const char* prefix) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = write_fuzz_file("/tmp/vandrel-fuzz-load-XXXXXX", data, size);
-
   FakeHost host;
   Engine e{host};
   e.script_name = "FUZZ.VSC";
-  const bool ok = load_script(e, path.c_str());
+  const bool ok = load_script_bytes(e, data, size);
 
   const Script& s = e.script;
   check(s.options.size() <= Script::max_options);
@@ -47,6 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     check(starts_with(e.error_text, "ERROR -> ") && e.error_text.size() <= 159);
     check(e.error_text.find("(FUZZ.VSC)") != std::string::npos);
+    // The line as a value is the one the message names.
+    const LoadError error = load_error(e);
+    check(error.message == e.error_text && error.file == e.script_name);
+    const std::string named = " in line " + std::to_string(error.line) + " (";
+    check((error.line == 0) == (e.error_text.find(" in line ") == std::string::npos));
+    if (error.line != 0) check(e.error_text.find(named) != std::string::npos);
+    check(error.column >= 0 && error.column <= 1023);
   }
   check(host.calls.empty());  // the reader shows nothing itself
 

@@ -2,8 +2,6 @@
 
 #include "tools/cp437_convert.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -200,8 +198,8 @@ struct OptionDrawing {
 
 class Checker {
  public:
-  Checker(const std::string& path, const CheckOptions& options)
-      : path_(path), options_(options), host_(player_), e_(host_) {}
+  Checker(const std::string& path, const CheckOptions& options, const std::string* bytes = nullptr)
+      : path_(path), options_(options), given_bytes_(bytes), host_(player_), e_(host_) {}
 
   ScriptReport run();
 
@@ -237,7 +235,8 @@ class Checker {
 
   std::string path_;
   CheckOptions options_;
-  std::string bytes_;  // the script file as it is on disk
+  std::string bytes_;               // the script file as it is on disk
+  const std::string* given_bytes_;  // the script's bytes, when they are not read from path_
   LintResult lint_;
   std::vector<uint8_t> art_;  // the screen as the show file leaves it, when there is one
   std::string art_name_;
@@ -731,41 +730,28 @@ void Checker::find_more_load_errors(int first_line) {
   // still opens its block, so the lines under it stay where they belong), as far as lines are
   // named; the reader's numbering is kept by writing its pieces as lines of their own.
   std::vector<ReaderLine> lines = reader_lines(bytes_);
-  char name[] = "/tmp/vsccheck-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) return;
-  close(fd);
   int line = first_line;
   for (int round = 0; round < 20 && line > 0 && line <= static_cast<int>(lines.size()); ++round) {
     std::string& text = lines[static_cast<size_t>(line) - 1].text;
-    size_t p = text.find_first_not_of(" \t");
-    size_t letters = 0;
-    while (p != std::string::npos && p + letters < text.size() &&
-           std::isalpha(static_cast<unsigned char>(text[p + letters])))
-      ++letters;
+    const LineWord w = line_word(text.c_str(), text.size());
     const KeywordRow* row =
-        p == std::string::npos ? nullptr : lookup_keyword(text.c_str() + p, letters);
-    text = row == nullptr                        ? ""
-           : std::strcmp(row->name, "menu") == 0 ? "menu \"\""
-           : std::strcmp(row->name, "task") == 0 ? "task \"\""
-                                                 : "";
+        w.start == text.size() ? nullptr : lookup_keyword(text.c_str() + w.start, w.letters);
+    text = row == nullptr                  ? ""
+           : row->keyword == Keyword::menu ? "menu \"\""
+           : row->keyword == Keyword::task ? "task \"\""
+                                           : "";
     // The rest of a long line the reader refused belongs to the same mistake.
     for (size_t k = static_cast<size_t>(line); k < lines.size() && lines[k].continuation; ++k)
       lines[k].text.clear();
     std::string rebuilt;
     for (const ReaderLine& l : lines) rebuilt += l.text + "\n";
-    std::FILE* f = std::fopen(name, "wb");
-    if (f == nullptr) break;
-    std::fwrite(rebuilt.data(), 1, rebuilt.size(), f);
-    std::fclose(f);
-    if (load_script(e_, name)) break;
-    const int next = error_line(e_.error_text);
+    if (load_script_bytes(e_, rebuilt.data(), rebuilt.size())) break;
+    const int next = load_error(e_).line;
     if (next <= line) break;  // no line to point at, or the same again
     findings_.push_back({path_, next, 0, Severity::error, "load", e_.error_text});
     explain_load_error(lint_context(), bytes_, next, findings_);
     line = next;
   }
-  std::remove(name);
 }
 
 LintContext Checker::lint_context() {
@@ -861,7 +847,8 @@ ScriptReport Checker::run() {
   set_script_names(e_, path_);
   player_.script_dir = script_directory(path_);
   std::string reason;
-  const bool readable = read_bytes(reason);
+  const bool readable =
+      given_bytes_ != nullptr ? (bytes_ = *given_bytes_, true) : read_bytes(reason);
   if (!readable && reason != std::strerror(ENOENT)) {
     // A FIFO, a device or a huge file: the reader is not let at it either.
     ScriptReport report;
@@ -870,13 +857,17 @@ ScriptReport Checker::run() {
     return report;
   }
   LineLog log{&e_.script, {}};
-  const bool loaded = load_script_observed(e_, path_.c_str(), note_line, &log);
+  // The bytes read are the script checked; a file that is not there fails as the player's does.
+  const bool loaded =
+      readable ? load_script_bytes_observed(e_, bytes_.data(), bytes_.size(), note_line, &log)
+               : load_script_observed(e_, path_.c_str(), note_line, &log);
+  const int error_line = load_error(e_).line;
   const std::string error_text = e_.error_text;
   std::vector<Finding> lint_findings;
   if (readable) lint_ = lint_script(lint_context(), bytes_, lint_findings);
 
   if (!loaded) {
-    const int line = error_line(error_text);
+    const int line = error_line;
     findings_.push_back({path_, line, 0, Severity::error, "load", error_text});
     if (readable) {
       explain_load_error(lint_context(), bytes_, line, findings_);
@@ -917,6 +908,12 @@ ScriptReport Checker::run() {
 
 ScriptReport analyse_script(const std::string& path, const CheckOptions& options) {
   auto checker = std::make_unique<Checker>(path, options);  // the player's screen is large
+  return checker->run();
+}
+
+ScriptReport analyse_script_bytes(const std::string& path, const std::string& bytes,
+                                  const CheckOptions& options) {
+  auto checker = std::make_unique<Checker>(path, options, &bytes);
   return checker->run();
 }
 

@@ -33,5 +33,10 @@ struct ScriptReport {
 // honoured); variables take vdplay's demonstration values. Never throws for a script's content.
 ScriptReport analyse_script(const std::string& path, const CheckOptions& options = {});
 
+// analyse_script for a script whose bytes are given: nothing is read from path, but findings
+// name it and screen files are looked for beside it.
+ScriptReport analyse_script_bytes(const std::string& path, const std::string& bytes,
+                                  const CheckOptions& options = {});
+
 // analyse_script, written as text lines (finding_text) into out.
 CheckResult check_script(const std::string& path, std::vector<std::string>& out);

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "engine/runtime/renderer.h"
 #include "engine/script/engine.h"
@@ -15,10 +16,8 @@
 
 namespace {
 
-constexpr unsigned char escape_byte = 0xF8;
-constexpr unsigned char clear_code = 252;
-constexpr unsigned char log_off_code = 253;
-constexpr const char* delimited_codes = "@%&^~$_";
+constexpr unsigned char clear_code = code::clear_screen;
+constexpr unsigned char log_off_code = code::log_off;
 
 bool is_word_char(unsigned char c) {
   return is_script_letter(c) || is_script_digit(c) || c >= 0x80;
@@ -95,13 +94,11 @@ std::string nearest(const std::string& word, const std::vector<std::string>& nam
 }
 
 const std::vector<std::string>& colour_names() {
-  static const std::vector<std::string> names = {
-      "BLACK",      "BLUE",         "GREEN",     "CYAN",        "RED",        "MAGENTA",
-      "BROWN",      "LIGHTGRAY",    "DARKGRAY",  "LIGHTBLUE",   "LIGHTGREEN", "LIGHTCYAN",
-      "LIGHTRED",   "LIGHTMAGENTA", "YELLOW",    "WHITE",       "SCHWARZ",    "BLAU",
-      "GRUEN",      "TUERKIS",      "ROT",       "VIOLETT",     "BRAUN",      "HELLGRAU",
-      "DUNKELGRAU", "HELLBLAU",     "HELLGRUEN", "HELLTUERKIS", "HELLROT",    "HELLVIOLETT",
-      "GELB",       "WEISS",        "BLINK"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int i = 0; i < colour_name_count; ++i) n.push_back(colour_name(i));
+    return n;
+  }();
   return names;
 }
 
@@ -130,7 +127,7 @@ struct RawParameter {
   bool quoted = false;
 };
 
-// The parameters of a line from byte start on, split by the reader's rules, with columns. rest is
+// The parameters of a line from byte start on, as the reader splits them, with columns. rest is
 // where a quoted keyword's text ended (the index after its closing quote), or npos.
 struct RawParameters {
   std::vector<RawParameter> items;
@@ -140,83 +137,33 @@ struct RawParameters {
 
 RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword) {
   RawParameters out;
-  const size_t end = line.size();
-  size_t p = start;
-  auto skip_blanks = [&] {
-    while (p < end && is_script_blank(static_cast<uint8_t>(line[p]))) ++p;
-  };
-  skip_blanks();
-  if (p == end || line[p] == ';') {
-    out.complete = true;
-    return out;
-  }
-  for (;;) {
-    if (out.items.size() == ParameterList::max_parameters) return out;
+  auto list = std::make_unique<ParameterList>();
+  const SplitResult split = split_line_parameters(line.c_str(), start, quoted_keyword, *list);
+  out.complete = split.error == SplitError::none;
+  if (!out.complete) return out;
+  if (split.rest != 0) out.rest = split.rest;
+  for (int i = 0; i < split.count; ++i) {
+    const Parameter& p = list->items[i];
     RawParameter r;
-    if (line[p] == '"') {
-      ++p;
-      for (;;) {
-        if (p == end) return out;
-        if (line[p] == '"') break;
-        if (static_cast<uint8_t>(line[p]) == escape_byte && p + 1 < end) ++p;
-        r.text += line[p];
-        r.columns.push_back(static_cast<int>(p) + 1);
-        ++p;
-      }
-      ++p;
-      r.quoted = true;
-    } else {
-      size_t kept = 0;
-      while (p < end && line[p] != ',' && line[p] != ';') {
-        if (static_cast<uint8_t>(line[p]) == escape_byte && p + 1 < end) {
-          r.text += line[p + 1];
-          r.columns.push_back(static_cast<int>(p) + 2);
-          p += 2;
-          kept = r.text.size();
-        } else {
-          r.text += line[p];
-          r.columns.push_back(static_cast<int>(p) + 1);
-          ++p;
-        }
-      }
-      while (r.text.size() > kept && is_script_blank(static_cast<uint8_t>(r.text.back()))) {
-        r.text.pop_back();
-        r.columns.pop_back();
-      }
-    }
-    const bool quoted = r.quoted;
+    r.text.assign(p.text, p.length);
+    r.columns.assign(p.columns, p.columns + p.length);
+    r.quoted = p.quoted;
     out.items.push_back(std::move(r));
-    if (quoted_keyword && out.items.size() == 1 && quoted) {
-      out.rest = p;
-      out.complete = true;
-      return out;
-    }
-    skip_blanks();
-    if (p < end && line[p] == ',') {
-      ++p;
-      skip_blanks();
-      continue;
-    }
-    out.complete = p == end || line[p] == ';';
-    return out;
   }
+  return out;
 }
 
 // Whether t[from, to) holds a letter or digit outside the delimited codes: words the caller reads.
 bool shows_word(const std::string& t, size_t from, size_t to) {
-  for (size_t k = from; k < to; ++k) {
-    const uint8_t c = static_cast<uint8_t>(t[k]);
-    if (c != 0 && std::strchr(delimited_codes, c) != nullptr) {
-      if (k + 1 < t.size() && static_cast<uint8_t>(t[k + 1]) == c) {
-        ++k;  // a doubled code character is the character itself
-        continue;
-      }
-      const size_t close = t.find(static_cast<char>(c), k + 1);
-      if (close == std::string::npos) continue;
-      k = close;
-      continue;
+  for (const char* p = t.c_str() + from; p < t.c_str() + to;) {
+    const InlineToken token = next_inline_token(p);
+    if (token.kind == TokenKind::end) break;
+    if (token.kind == TokenKind::text) {
+      for (const char* c = p; c < p + token.length && c < t.c_str() + to; ++c)
+        if (is_script_letter(static_cast<uint8_t>(*c)) || is_script_digit(static_cast<uint8_t>(*c)))
+          return true;
     }
-    if (is_script_letter(c) || is_script_digit(c)) return true;
+    p += token.length;
   }
   return false;
 }
@@ -515,8 +462,9 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, TextKind ki
     case '~':
     case '$': {
       const char* what = code == '~' ? "screen file" : "module";
-      if (body.size() > 78) {
-        report("is read as a " + std::string(what) + " name, but is longer than 78 characters",
+      if (body.size() > max_file_body) {
+        report("is read as a " + std::string(what) + " name, but is longer than " +
+                   std::to_string(max_file_body) + " characters",
                "nothing is shown and nothing runs");
         return;
       }
@@ -557,16 +505,16 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
   if (p.columns.size() != t.size()) return;
   bool marked = false;
   bool mark_reported = false;
-  for (size_t i = 0; i < t.size();) {
-    const uint8_t c = static_cast<uint8_t>(t[i]);
-    const bool doubled = i + 1 < t.size() && static_cast<uint8_t>(t[i + 1]) == c;
+  for (const char* q = t.c_str();;) {
+    const InlineToken token = next_inline_token(q);
+    if (token.kind == TokenKind::end) break;
+    const size_t i = static_cast<size_t>(q - t.c_str());
+    q += token.length;
+    if (token.kind == TokenKind::text || token.kind == TokenKind::literal) continue;
+    const uint8_t c = token.code;
     const int column = p.columns[i];
     const std::string at = " at column " + std::to_string(column);
-    if (c == '*' || c == clear_code || c == log_off_code) {
-      if (doubled) {
-        i += 2;
-        continue;
-      }
+    if (token.kind == TokenKind::single) {
       const bool between_words = i > 0 && i + 1 < t.size() &&
                                  is_word_char(static_cast<uint8_t>(t[i - 1])) &&
                                  is_word_char(static_cast<uint8_t>(t[i + 1]));
@@ -600,24 +548,13 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
             who + ": the \u207f (byte 252)" + at +
                 " clears the screen instead of showing \u207f; write \u207f\u207f to show it");
       }
-      ++i;
       continue;
     }
-    if (c == 0 || std::strchr(delimited_codes, c) == nullptr) {
-      ++i;
-      continue;
-    }
-    if (doubled) {
-      i += 2;
-      continue;
-    }
-    const size_t j = t.find(static_cast<char>(c), i + 1);
-    if (j == std::string::npos) {
+    if (token.kind == TokenKind::unpaired) {
       // What the caller sees of the word around it.
       const auto plain = [&](size_t k) {
         const uint8_t x = static_cast<uint8_t>(t[k]);
-        return !is_script_blank(x) && x != '*' && x != clear_code && x != log_off_code &&
-               std::strchr(delimited_codes, x) == nullptr;
+        return !is_script_blank(x) && code_class(x) == CodeClass::none;
       };
       size_t a = i;
       while (a > 0 && plain(a - 1)) --a;
@@ -632,11 +569,9 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
           who + ": the " + shown(std::string(1, static_cast<char>(c))) + at +
               " has no closing partner, so it is dropped (" + effect + "); write " +
               shown(std::string(2, static_cast<char>(c))) + " for the character itself");
-      ++i;
       continue;
     }
-    check_pair(p, i, j, kind, who);
-    i = j + 1;
+    check_pair(p, i, i + token.length - 1, kind, who);
   }
 }
 
@@ -650,10 +585,7 @@ void LineLint::line(const ReaderLine& l) {
     allow_directive(s.substr(p));
     return;
   }
-  size_t letters = 0;
-  while (letters < 23 && p + letters < s.size() &&
-         is_script_letter(static_cast<uint8_t>(s[p + letters])))
-    ++letters;
+  const size_t letters = line_word(s.c_str(), s.size()).letters;
   const KeywordRow* row = lookup_keyword(s.c_str() + p, letters);
   if (row == nullptr) return;  // the reader refuses the line; explain_load_error says more
   const std::string word = s.substr(p, letters);
@@ -664,19 +596,12 @@ void LineLint::line(const ReaderLine& l) {
     while (start < s.size() && s[start] != '"' && s[start] != ';') ++start;
     if (start == s.size() || s[start] != '"') return;  // "\" expected"
   }
-  if (std::strcmp(keyword, "menu") == 0) ++options_;
-  if (std::strcmp(keyword, "task") == 0) ++tasks_;
+  if (row->keyword == Keyword::menu) ++options_;
+  if (row->keyword == Keyword::task) ++tasks_;
 
   const RawParameters ps = scan_parameters(s, start, row->quoted);
   const int count = static_cast<int>(ps.items.size());
   if (!ps.complete || count < row->min_parameters || count > row->max_parameters) return;
-  // The reader's own splitter has the last word on the texts.
-  ParameterList reader_parameters;
-  if (c_.engine != nullptr && split_parameters(*c_.engine, s.c_str() + start, line_, row->quoted,
-                                               reader_parameters) == count) {
-    for (int i = 0; i < count; ++i)
-      if (ps.items[i].text != reader_parameters.items[i].text) return;
-  }
 
   if (!exact) {
     const std::string rest_of_word = word.substr(std::strlen(keyword));
@@ -701,25 +626,41 @@ void LineLint::line(const ReaderLine& l) {
   check_escapes(s, start, row->quoted);
   check_after_quote(s, ps, keyword);
 
-  const std::string name = keyword;
-  if (name == "menu")
-    check_text(ps.items[0], TextKind::option, "option " + std::to_string(options_));
-  else if (name == "help" && options_ > 0)
-    check_text(ps.items[0], TextKind::help, "option " + std::to_string(options_) + " (help)");
-  else if (name == "task")
-    check_text(ps.items[0], TextKind::task, "task " + std::to_string(tasks_));
-  else if (name == "printstart")
-    check_text(ps.items[0], TextKind::print_start, "printstart");
-  else if (name == "printend")
-    check_text(ps.items[0], TextKind::print_end, "printend");
-  else if (name == "function" || name == "leftgoto" || name == "rightgoto" || name == "upgoto" ||
-           name == "downgoto" || name == "wait" || name == "startmenu" || name == "timeslice")
-    check_number(keyword, ps.items[0], count);
-  else if (name == "hide")
-    for (const RawParameter& r : ps.items) check_number(keyword, r, count);
-  else if (name == "hotkey" || name == "returnkey" || name == "leftkey" || name == "rightkey" ||
-           name == "upkey" || name == "downkey" || name == "globalkey")
-    for (const RawParameter& r : ps.items) check_key(keyword, r);
+  for (int i = 0; i < count; ++i) {
+    const RawParameter& r = ps.items[static_cast<size_t>(i)];
+    switch (i == 0 ? row->first : row->rest) {
+      case ParameterKind::number:
+        check_number(keyword, r, count);
+        break;
+      case ParameterKind::key:
+        check_key(keyword, r);
+        break;
+      case ParameterKind::drawn_text:
+        switch (row->keyword) {
+          case Keyword::menu:
+            check_text(r, TextKind::option, "option " + std::to_string(options_));
+            break;
+          case Keyword::help:
+            if (options_ > 0)
+              check_text(r, TextKind::help, "option " + std::to_string(options_) + " (help)");
+            break;
+          case Keyword::task:
+            check_text(r, TextKind::task, "task " + std::to_string(tasks_));
+            break;
+          case Keyword::printstart:
+            check_text(r, TextKind::print_start, "printstart");
+            break;
+          default:
+            check_text(r, TextKind::print_end, "printend");
+            break;
+        }
+        break;
+      case ParameterKind::none:
+      case ParameterKind::text:
+      case ParameterKind::keys:
+        break;
+    }
+  }
 }
 
 void lint_encoding(const LintContext& c, const std::string& bytes,
@@ -772,26 +713,18 @@ std::string shown(const std::string& cp437) {
 
 std::vector<ReaderLine> reader_lines(const std::string& bytes) {
   std::vector<ReaderLine> lines;
-  size_t i = 0;
-  int number = 0;
-  while (i < bytes.size()) {
-    // One physical line, CR LF counted as LF.
-    size_t end = bytes.find('\n', i);
-    const size_t stop = end == std::string::npos ? bytes.size() : end + 1;
-    std::string physical;
-    for (size_t k = i; k < stop; ++k) {
-      if (bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n') continue;
-      physical += bytes[k];
-    }
-    i = stop;
-    const int length =
-        static_cast<int>(physical.size()) - (physical.empty() || physical.back() != '\n' ? 0 : 1);
-    for (size_t piece = 0; piece < physical.size(); piece += line_buffer_size - 1) {
-      std::string text = physical.substr(piece, line_buffer_size - 1);
-      const size_t cut = text.find_first_of(std::string("\r\n\x1A\0", 4));
-      if (cut != std::string::npos) text.resize(cut);
-      lines.push_back({++number, text, length, piece > 0});
-    }
+  auto source = std::make_unique<ScriptLineSource>(bytes.data(), bytes.size());
+  auto line = std::make_unique<ScriptLine>();
+  size_t first_piece = 0;  // of the physical line being read
+  int physical = 0;
+  while (source->read(*line)) {
+    lines.push_back({line->number, std::string(line->text, line->length), 0, line->continuation});
+    physical += static_cast<int>(line->piece_length);
+    if (!line->ends_physical) continue;
+    if (line->line_feed) --physical;  // the closing LF is no part of the line's length
+    for (size_t k = first_piece; k < lines.size(); ++k) lines[k].physical_length = physical;
+    first_piece = lines.size();
+    physical = 0;
   }
   return lines;
 }
@@ -815,16 +748,10 @@ LintResult lint_script(const LintContext& c, const std::string& bytes, std::vect
 
 namespace {
 
-// The keyword row a line starts with, as the reader looks it up; nullptr for none. start and
-// letters receive where the line's first word starts and how many letters the reader takes of it.
-const KeywordRow* line_keyword(const ReaderLine& l, size_t& start, size_t& letters) {
-  start = 0;
-  while (start < l.text.size() && is_script_blank(static_cast<uint8_t>(l.text[start]))) ++start;
-  letters = 0;
-  while (letters < 23 && start + letters < l.text.size() &&
-         is_script_letter(static_cast<uint8_t>(l.text[start + letters])))
-    ++letters;
-  return letters == 0 ? nullptr : lookup_keyword(l.text.c_str() + start, letters);
+// The keyword row a line starts with, as the reader looks it up; nullptr for none.
+const KeywordRow* line_keyword(const ReaderLine& l) {
+  const LineWord w = line_word(l.text.c_str(), l.text.size());
+  return w.letters == 0 ? nullptr : lookup_keyword(l.text.c_str() + w.start, w.letters);
 }
 
 }  // namespace
@@ -868,8 +795,10 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
                           "as line " +
                           std::to_string(line + 1) + " of its own");
 
-  size_t p = 0, letters = 0;
-  const KeywordRow* row = line_keyword(l, p, letters);
+  const LineWord w = line_word(l.text.c_str(), l.text.size());
+  const size_t p = w.start;
+  const size_t letters = w.letters;
+  const KeywordRow* row = lookup_keyword(l.text.c_str() + p, letters);
   const std::string word = l.text.substr(p, letters);
   if (row == nullptr) {
     if (word.empty()) {
@@ -887,8 +816,7 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
     const char* opener = row->scope == KeywordScope::option ? "menu" : "task";
     bool opened = false;
     for (int k = 0; k + 1 < line && !opened; ++k) {
-      size_t start = 0, length = 0;
-      const KeywordRow* before = line_keyword(lines[static_cast<size_t>(k)], start, length);
+      const KeywordRow* before = line_keyword(lines[static_cast<size_t>(k)]);
       opened = before != nullptr && std::strcmp(before->name, opener) == 0;
     }
     if (!opened)
@@ -934,10 +862,4 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
     note("parameter",
          "a backslash does not protect a double quote; write \u00b0\" for a double "
          "quote inside a text");
-}
-
-int error_line(const std::string& error_text) {
-  const size_t at = error_text.rfind(" in line ");
-  if (at == std::string::npos) return 0;
-  return std::atoi(error_text.c_str() + at + 9);
 }

@@ -23,13 +23,13 @@ struct ReaderLine {
   bool continuation = false;  // a later piece of a long physical line
 };
 
-// Splits a script's bytes the way the reader reads them.
+// Splits a script's bytes the way the reader reads them (by the lexer's line source).
 std::vector<ReaderLine> reader_lines(const std::string& bytes);
 
 // What the line look-over needs to know beyond the bytes.
 struct LintContext {
   std::string file;                                     // as it appears in findings
-  Engine* engine = nullptr;                             // for the reader's own parameter splitter
+  Engine* engine = nullptr;                             // where STARTX and STARTY are
   std::function<bool(const std::string&)> known_macro;  // a macro name some host answers
 };
 
@@ -50,9 +50,6 @@ LintResult lint_script(const LintContext& c, const std::string& bytes, std::vect
 // for its length, a keyword that was probably meant. Appended to out.
 void explain_load_error(const LintContext& c, const std::string& bytes, int line,
                         std::vector<Finding>& out);
-
-// The line number in a reader message "... in line N (...)", or 0.
-int error_line(const std::string& error_text);
 
 // Code page 437 bytes as UTF-8 for a message; control characters as the PC shows them.
 std::string shown(const std::string& cp437);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/script/lexer.h"
 #include "engine/script/types.h"
 
 struct Engine;
@@ -13,12 +14,7 @@ struct Engine;
 // when it returns.
 void render_text(Engine& e, const char* text, TextRole role, bool elite);
 
-// The text attribute (0..255) named by a colour body of length bytes, or -1 when it is none.
-int16_t colour_spec_value(const char* body, int length);
-
-// One colour word: 0 when empty, the number for digits, 128 for BLINK, 0..15 for a colour name
-// (English or German, any case), -1 otherwise. Numbers beyond 16 bits are reported as 32767.
-int16_t colour_word_value(const char* word);
+// The codes themselves, colour_spec_value and colour_word_value are the lexer's.
 
 // One coordinate of a position body: STARTX/STARTY, a signed decimal (kept within 16 bits), or 0
 // when empty, meaning "leave this coordinate where it is".

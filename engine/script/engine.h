@@ -54,6 +54,8 @@ struct Engine {
 
   // Script reader.
   std::string error_text;  // message of the last failed load, at most 159 characters
+  int error_line = 0;      // its line, 0 when it belongs to none
+  int error_column = 0;    // the 1-based column the reader stopped at, 0 when not known
 
   // Text renderer: the cursor mark.
   uint8_t mark_set = 0;

@@ -1,0 +1,455 @@
+#include "engine/script/lexer.h"
+
+#include <climits>
+#include <cstring>
+
+#include "engine/script/script.h"
+
+// ---- Lines -----------------------------------------------------------------------------------
+
+bool ScriptLineSource::fill() {
+  if (at_end_) return false;
+  pos_ = 0;
+  if (file_ == nullptr) {
+    // Memory is one buffer, taken whole.
+    at_end_ = true;
+    data_ = memory_;
+    len_ = memory_ != nullptr ? memory_size_ : 0;
+    return len_ > 0;
+  }
+  len_ = std::fread(buffer_, 1, sizeof buffer_, file_);
+  if (len_ < sizeof buffer_) {
+    at_end_ = true;
+    if (std::ferror(file_)) failed_ = true;
+  }
+  return len_ > 0;
+}
+
+bool ScriptLineSource::read(ScriptLine& line) {
+  size_t length = 0;
+  bool ended = false;
+  while (length < line_buffer_size - 1) {
+    int c = next();
+    if (c < 0) {
+      ended = true;
+      break;
+    }
+    if (c == '\r' && peek() == '\n') c = next();
+    line.text[length++] = static_cast<char>(c);
+    if (c == '\n') {
+      ended = true;
+      break;
+    }
+  }
+  line.text[length] = 0;
+  if (length == 0 || failed_) return false;
+  // A full piece ends its physical line when nothing follows it.
+  if (!ended && peek() < 0 && !failed_) ended = true;
+
+  line.piece_length = length;
+  line.ends_physical = ended;
+  line.line_feed = line.text[length - 1] == '\n';
+  line.continuation = after_cut_;
+  after_cut_ = !ended;
+  if (number_ < INT_MAX) ++number_;
+  line.number = number_;
+  // A line ends at CR, LF, 0x1A or a zero byte, whichever comes first.
+  size_t end = 0;
+  while (end < length && line.text[end] != 0 && line.text[end] != '\r' && line.text[end] != '\n' &&
+         line.text[end] != '\x1A')
+    ++end;
+  line.text[end] = 0;
+  line.length = end;
+  return true;
+}
+
+LineWord line_word(const char* text, size_t length) {
+  LineWord w;
+  while (w.start < length && is_script_blank(static_cast<unsigned char>(text[w.start]))) ++w.start;
+  while (w.letters < max_keyword_letters && w.start + w.letters < length &&
+         is_script_letter(static_cast<unsigned char>(text[w.start + w.letters])))
+    ++w.letters;
+  return w;
+}
+
+// ---- Keywords --------------------------------------------------------------------------------
+
+namespace {
+
+using K = Keyword;
+using P = ParameterKind;
+using S = KeywordScope;
+
+constexpr KeywordRow keyword_table[] = {
+    {"menu", 1, 1, true, S::script, K::menu, P::drawn_text, P::none},
+    {"help", 1, 1, true, S::option, K::help, P::drawn_text, P::none},
+    {"hotkey", 1, 1, false, S::option, K::hotkey, P::key, P::none},
+    {"returnkey", 1, 1, false, S::option, K::returnkey, P::key, P::none},
+    {"function", 1, 2, false, S::option, K::function, P::number, P::text},
+    {"restart", 0, 0, false, S::option, K::restart, P::none, P::none},
+    {"leftgoto", 1, 1, false, S::option, K::leftgoto, P::number, P::none},
+    {"rightgoto", 1, 1, false, S::option, K::rightgoto, P::number, P::none},
+    {"upgoto", 1, 1, false, S::option, K::upgoto, P::number, P::none},
+    {"downgoto", 1, 1, false, S::option, K::downgoto, P::number, P::none},
+    {"leftkey", 1, 1, false, S::option, K::leftkey, P::key, P::none},
+    {"rightkey", 1, 1, false, S::option, K::rightkey, P::key, P::none},
+    {"upkey", 1, 1, false, S::option, K::upkey, P::key, P::none},
+    {"downkey", 1, 1, false, S::option, K::downkey, P::key, P::none},
+    {"task", 1, 1, true, S::script, K::task, P::drawn_text, P::none},
+    {"wait", 1, 1, false, S::task, K::wait, P::number, P::none},
+    {"globalhotkeys", 1, 1, true, S::script, K::globalhotkeys, P::keys, P::none},
+    {"globalkey", 1, 2, false, S::script, K::globalkey, P::key, P::key},
+    {"startmenu", 1, 1, false, S::script, K::startmenu, P::number, P::none},
+    {"show", 1, 1, true, S::script, K::show, P::text, P::none},
+    {"numeric", 0, 0, false, S::script, K::numeric, P::none, P::none},
+    {"static", 0, 0, false, S::script, K::static_option, P::none, P::none},
+    {"elitemenu", 0, 0, false, S::script, K::elitemenu, P::none, P::none},
+    {"elitetask", 0, 0, false, S::script, K::elitetask, P::none, P::none},
+    {"nofresh", 0, 0, false, S::script, K::nofresh, P::none, P::none},
+    {"noloop", 0, 0, false, S::script, K::noloop, P::none, P::none},
+    {"nocheck", 0, 0, false, S::script, K::nocheck, P::none, P::none},
+    {"noglobalcheck", 0, 0, false, S::script, K::noglobalcheck, P::none, P::none},
+    {"log", 0, 0, false, S::script, K::log, P::none, P::none},
+    {"forceansi", 0, 0, false, S::script, K::forceansi, P::none, P::none},
+    {"forceavatar", 0, 0, false, S::script, K::forceavatar, P::none, P::none},
+    {"hide", 2, 3, false, S::script, K::hide, P::number, P::number},
+    {"printstart", 1, 1, true, S::script, K::printstart, P::drawn_text, P::none},
+    {"printend", 1, 1, true, S::script, K::printend, P::drawn_text, P::none},
+    {"userdoes", 1, 1, true, S::script, K::userdoes, P::text, P::none},
+    {"timeslice", 1, 1, false, S::script, K::timeslice, P::number, P::none},
+};
+constexpr int keyword_count = static_cast<int>(sizeof keyword_table / sizeof keyword_table[0]);
+
+// Each row stands at the place of its keyword, and its name fits the lookup.
+constexpr bool table_in_order() {
+  for (int i = 0; i < keyword_count; ++i) {
+    if (static_cast<int>(keyword_table[i].keyword) != i) return false;
+    size_t n = 0;
+    while (keyword_table[i].name[n] != 0) ++n;
+    if (n > max_keyword_letters) return false;
+  }
+  return true;
+}
+static_assert(table_in_order());
+static_assert(keyword_count == static_cast<int>(Keyword::timeslice) + 1);
+
+}  // namespace
+
+int keyword_row_count() {
+  return keyword_count;
+}
+
+const KeywordRow& keyword_row(int index) {
+  return keyword_table[index];
+}
+
+const KeywordRow& keyword_row(Keyword k) {
+  return keyword_table[static_cast<int>(k)];
+}
+
+const KeywordRow* lookup_keyword(const char* word, size_t length) {
+  if (length > max_keyword_letters) length = max_keyword_letters;
+  char exact[max_keyword_letters + 1];
+  std::memcpy(exact, word, length);
+  exact[length] = 0;
+  for (const KeywordRow& row : keyword_table)
+    if (names_equal(row.name, exact)) return &row;
+
+  const KeywordRow* best = nullptr;
+  size_t best_length = 0;
+  for (const KeywordRow& row : keyword_table) {
+    const size_t n = std::strlen(row.name);
+    if (n > length || n <= best_length) continue;
+    size_t i = 0;
+    while (i < n &&
+           fold_case(static_cast<uint8_t>(row.name[i])) == fold_case(static_cast<uint8_t>(word[i])))
+      ++i;
+    if (i == n) {
+      best = &row;
+      best_length = n;
+    }
+  }
+  return best;
+}
+
+// ---- Parameters ------------------------------------------------------------------------------
+
+SplitResult split_line_parameters(const char* line, size_t start, bool quoted_keyword,
+                                  ParameterList& out) {
+  SplitResult r;
+  out.count = 0;
+  // Never look further than one line can reach, so the buffer always holds the texts.
+  const unsigned char* base = reinterpret_cast<const unsigned char*>(line);
+  const unsigned char* p = base + start;
+  const unsigned char* end = p;
+  while (end - p < line_buffer_size - 1 && *end) ++end;
+  auto skip_blanks = [&] {
+    while (p < end && is_script_blank(*p)) ++p;
+  };
+  auto column = [&](const unsigned char* at) { return static_cast<uint16_t>(at - base + 1); };
+  auto fail = [&](SplitError error, const unsigned char* at) {
+    r.count = out.count;
+    r.error = error;
+    r.column = column(at);
+    return r;
+  };
+  char* w = out.buffer;
+  uint16_t* c = out.columns;
+
+  skip_blanks();
+  if (p == end || *p == ';') return r;
+  for (;;) {
+    if (out.count == ParameterList::max_parameters) return fail(SplitError::too_many, p);
+    Parameter& parameter = out.items[out.count];
+    parameter.text = w;
+    parameter.columns = c;
+    const char* first = w;
+    if (*p == '"') {
+      const unsigned char* open = p;
+      ++p;
+      for (;;) {
+        if (p == end) return fail(SplitError::quote_expected, open);
+        if (*p == '"') break;
+        if (*p == escape_byte && p + 1 < end) ++p;
+        *c++ = column(p);
+        *w++ = static_cast<char>(*p++);
+      }
+      ++p;
+      parameter.quoted = true;
+    } else {
+      char* kept = w;  // blanks written before this point were escaped and stay
+      while (p < end && *p != ',' && *p != ';') {
+        if (*p == escape_byte && p + 1 < end) {
+          *c++ = column(p + 1);
+          *w++ = static_cast<char>(p[1]);
+          p += 2;
+          kept = w;
+        } else {
+          *c++ = column(p);
+          *w++ = static_cast<char>(*p++);
+        }
+      }
+      while (w > kept && is_script_blank(static_cast<unsigned char>(w[-1]))) {
+        --w;
+        --c;
+      }
+      parameter.quoted = false;
+    }
+    parameter.length = static_cast<size_t>(w - first);
+    *w++ = 0;
+    *c++ = 0;
+    ++out.count;
+    if (quoted_keyword && out.count == 1 && parameter.quoted) {
+      r.count = 1;
+      r.rest = static_cast<size_t>(p - base);
+      return r;
+    }
+
+    skip_blanks();
+    if (p < end && *p == ',') {
+      ++p;
+      skip_blanks();
+      continue;
+    }
+    if (p == end || *p == ';') {
+      r.count = out.count;
+      return r;
+    }
+    return fail(SplitError::too_many, p);
+  }
+}
+
+int16_t parse_number(const char* text) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p == ' ' || *p == '\t' || *p == '\v' || *p == '\f' || *p == '\r' || *p == '\n') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  uint16_t value = 0;  // kept modulo 2^16, as a 16-bit int would be
+  while (is_script_digit(*p)) value = static_cast<uint16_t>(value * 10 + (*p++ - '0'));
+  if (negative) value = static_cast<uint16_t>(0u - value);
+  return static_cast<int16_t>(value);
+}
+
+// ---- Inline codes ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int max_colour_copy = 63;
+constexpr int max_colour_parts = 4;
+constexpr int max_position_copy = 15;
+constexpr int max_count_copy = 11;
+constexpr int max_width_copy = 255;
+
+constexpr const char* colour_names[colour_name_count] = {
+    "BLACK",     "BLUE",        "GREEN",     "CYAN",       "RED",       "MAGENTA",   "BROWN",
+    "LIGHTGRAY", "DARKGRAY",    "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN", "LIGHTRED",  "LIGHTMAGENTA",
+    "YELLOW",    "WHITE",       "SCHWARZ",   "BLAU",       "GRUEN",     "TUERKIS",   "ROT",
+    "VIOLETT",   "BRAUN",       "HELLGRAU",  "DUNKELGRAU", "HELLBLAU",  "HELLGRUEN", "HELLTUERKIS",
+    "HELLROT",   "HELLVIOLETT", "GELB",      "WEISS",      "BLINK"};
+constexpr int blink_name = 32;
+
+// Copies body[0..length) into out without spaces (and TABs when asked), stopping at a NUL or
+// after max characters; out is NUL-terminated and must hold max + 1 bytes. Returns the length.
+int copy_without_blanks(const char* body, int length, bool drop_tabs, char* out, int max) {
+  int n = 0;
+  for (int i = 0; i < length && n < max; ++i) {
+    const char c = body[i];
+    if (c == 0) break;
+    if (c == ' ' || (drop_tabs && c == '\t')) continue;
+    out[n++] = c;
+  }
+  out[n] = 0;
+  return n;
+}
+
+int16_t clamp16(int64_t v) {
+  if (v > INT16_MAX) return INT16_MAX;
+  if (v < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(v);
+}
+
+}  // namespace
+
+const char* colour_name(int index) {
+  return colour_names[index];
+}
+
+int32_t decimal_value(const char* s) {
+  while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r') ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  int64_t v = 0;
+  for (; is_script_digit(static_cast<unsigned char>(*s)); ++s) {
+    v = v * 10 + (*s - '0');
+    if (v > static_cast<int64_t>(INT32_MAX) + 1) v = static_cast<int64_t>(INT32_MAX) + 1;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  return static_cast<int32_t>(v);
+}
+
+int16_t colour_spec_value(const char* body, int length) {
+  if (body == nullptr) return -1;
+  char copy[max_colour_copy + 1];
+  const int n = copy_without_blanks(body, length, true, copy, max_colour_copy);
+  if (n == 0) return -1;
+
+  const char* parts[max_colour_parts];
+  int count = 0;
+  parts[count++] = copy;
+  for (int i = 0; i < n; ++i) {
+    if (copy[i] != '-') continue;
+    copy[i] = 0;
+    if (count == max_colour_parts) break;  // what follows a fourth '-' is discarded
+    parts[count++] = copy + i + 1;
+  }
+
+  if (count == 1 && is_script_digit(static_cast<unsigned char>(parts[0][0]))) {
+    const int16_t v = colour_word_value(parts[0]);
+    return v >= 0 && v <= 255 ? v : -1;
+  }
+
+  int foreground = 0;
+  int background = 0;
+  int blink = 0;
+  for (int i = 0; i < count; ++i) {
+    const int16_t v = colour_word_value(parts[i]);
+    if (v < 0) return -1;
+    if (v == 128) {
+      blink = 128;
+    } else if (i == 0) {
+      if (v > 255) return -1;
+      foreground = v;
+    } else if (i == 1) {
+      if (v > 7) return -1;
+      background = v;
+    }
+  }
+  if (foreground > 15) return static_cast<int16_t>(foreground | blink);
+  return static_cast<int16_t>(background * 16 + foreground + blink);
+}
+
+int16_t colour_word_value(const char* word) {
+  if (word == nullptr || word[0] == 0) return 0;
+  if (is_script_digit(static_cast<unsigned char>(word[0]))) {
+    int32_t v = 0;
+    for (const char* p = word; *p != 0; ++p) {
+      if (!is_script_digit(static_cast<unsigned char>(*p))) return -1;
+      if (v < INT16_MAX) v = v * 10 + (*p - '0');
+    }
+    return v > INT16_MAX ? INT16_MAX : static_cast<int16_t>(v);
+  }
+  if (names_equal(word, colour_names[blink_name])) return 128;
+  for (int i = 0; i < blink_name; ++i) {
+    if (names_equal(word, colour_names[i])) return static_cast<int16_t>(i % 16);
+  }
+  return -1;
+}
+
+PositionWord position_word(const char* body, int length, int16_t& number) {
+  number = 0;
+  if (body == nullptr) return PositionWord::number;
+  char copy[max_position_copy + 1];
+  copy_without_blanks(body, length, true, copy, max_position_copy);
+  if (names_equal(copy, "STARTX")) return PositionWord::start_x;
+  if (names_equal(copy, "STARTY")) return PositionWord::start_y;
+  number = clamp16(decimal_value(copy));
+  return PositionWord::number;
+}
+
+MoveCode parse_move(const char* body, int length) {
+  MoveCode m;
+  m.direction = length > 0 ? fold_case(static_cast<uint8_t>(body[0])) : 0;
+  char count[max_count_copy + 1];
+  if (length > 0) {
+    copy_without_blanks(body + 1, length - 1, false, count, max_count_copy);
+  } else {
+    count[0] = 0;
+  }
+  m.count = decimal_value(count);
+  return m;
+}
+
+int32_t parse_pause(const char* body, int length) {
+  char count[max_count_copy + 1];
+  copy_without_blanks(body, length, false, count, max_count_copy);
+  return decimal_value(count);
+}
+
+void parse_macro(const char* body, int length, MacroCode& out) {
+  out = MacroCode{};
+  if (body == nullptr || length < 0) return;
+  const char* end = body + length;
+  const void* found = std::memchr(body, ':', static_cast<size_t>(length));
+  const char* colon = static_cast<const char*>(found);
+  copy_without_blanks(body, static_cast<int>((colon != nullptr ? colon : end) - body), false,
+                      out.name, MacroCode::max_name);
+  if (colon == nullptr) return;
+  out.has_width = true;
+  const char* rest = colon + 1;
+  if (rest < end && *rest == ':') {
+    out.align = MacroCode::Align::centre;
+    ++rest;
+  } else if (rest < end && *rest == '-') {
+    out.align = MacroCode::Align::right;
+    ++rest;
+  }
+  char digits[max_width_copy + 1];
+  int n = 0;
+  for (; rest < end && n < max_width_copy && *rest != 0; ++rest) digits[n++] = *rest;
+  digits[n] = 0;
+  out.width = decimal_value(digits);
+  if (out.width > max_macro_width) out.width = max_macro_width;
+}
+
+bool file_code_name(unsigned char which, const char* body, int length, char* out) {
+  if (length < 1 || length > max_file_body) return false;
+  copy_without_blanks(body, length, false, out, max_file_body);
+  if (which == code::screen_file) {
+    // The extension goes; only a backslash separates directories here.
+    const char* dot = std::strrchr(out, '.');
+    const char* slash = std::strrchr(out, '\\');
+    if (dot != nullptr && (slash == nullptr || dot > slash)) out[dot - out] = 0;
+  }
+  return true;
+}
