@@ -11,6 +11,7 @@
 #include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
+#include "host/types.h"
 #include "platform/pc/cp437.h"
 #include "tools/cp437_convert.h"
 
@@ -309,12 +310,20 @@ void LineLint::check_key(const char* keyword, const RawParameter& p) {
     const char* name;
     int key;  // 0: a key that never reaches a menu
   };
+  // Keys by the names a sysop may write for them, with the number the script takes.
   static constexpr Named named_keys[] = {
-      {"ESC", 27},   {"ESCAPE", 27},  {"ENTER", 13},    {"RETURN", 13},  {"CR", 13},
-      {"SPACE", 32}, {"TAB", 9},      {"BACKSPACE", 8}, {"BS", 8},       {"HOME", 18176},
-      {"UP", 18432}, {"LEFT", 19200}, {"RIGHT", 19712}, {"END", 20224},  {"DOWN", 20480},
-      {"PGUP", 0},   {"PGDN", 0},     {"PAGEUP", 0},    {"PAGEDOWN", 0}, {"INS", 0},
-      {"INSERT", 0}, {"DEL", 0},      {"DELETE", 0},
+      {"ESC", key_escape},  {"ESCAPE", key_escape},
+      {"ENTER", key_enter}, {"RETURN", key_enter},
+      {"CR", key_enter},    {"SPACE", key_space},
+      {"TAB", '\t'},        {"BACKSPACE", '\b'},
+      {"BS", '\b'},         {"HOME", key_home},
+      {"UP", key_up},       {"LEFT", key_left},
+      {"RIGHT", key_right}, {"END", key_end},
+      {"DOWN", key_down},   {"PGUP", 0},
+      {"PGDN", 0},          {"PAGEUP", 0},
+      {"PAGEDOWN", 0},      {"INS", 0},
+      {"INSERT", 0},        {"DEL", 0},
+      {"DELETE", 0},
   };
   const std::string u = upper(trimmed(t));
   std::string hint;

@@ -17,11 +17,8 @@ class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { e.script_name = "MAIN.VSC"; }
 
-  // Writes text as MAIN.VSC and loads it.
-  bool load(const std::string& text) {
-    const std::string path = dir.write("MAIN.VSC", text);
-    return load_script(e, path.c_str());
-  }
+  // Loads text as the script MAIN.VSC.
+  bool load(const std::string& text) { return load_script_bytes(e, text.data(), text.size()); }
   // Loads text, which must fail, and answers the message.
   std::string error_of(const std::string& text) {
     EXPECT_FALSE(load(text)) << text;

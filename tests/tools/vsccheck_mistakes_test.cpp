@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -147,7 +148,7 @@ TEST_P(Mistakes, OneFindingAtTheLineToFix) {
   const Mistake& m = GetParam();
   TempDir dir;
   art_dir(dir);
-  const ScriptReport report = analyse_script(dir.write("S.VSC", m.script));
+  const ScriptReport report = analyse_script_bytes(dir.path() + "/S.VSC", m.script);
   std::string all;
   for (const Finding& f : report.findings) all += finding_text(f) + "\n";
   ASSERT_EQ(1u, report.findings.size()) << all;
@@ -197,7 +198,7 @@ TEST(Mistakes, CorrectScriptsSayNothing) {
       "task \"%2,10%@7@Caf\x82 \xC4\xC4 \xB0\xB1\xB2 x\xFD\xFD\"\n"
       "wait 18\n"
       "printend \"@7@%1,24%\xFD\"\n";
-  const ScriptReport report = analyse_script(dir.write("S.VSC", script));
+  const ScriptReport report = analyse_script_bytes(dir.path() + "/S.VSC", script);
   std::string all;
   for (const Finding& f : report.findings) all += finding_text(f) + "\n";
   EXPECT_EQ("", all);
@@ -208,7 +209,7 @@ TEST(Mistakes, CorrectScriptsSayNothing) {
 TEST(Mistakes, CodePage437ThatLooksLikeUtf8SaysNothing) {
   TempDir dir;
   const ScriptReport report =
-      analyse_script(dir.write("S.VSC", BASE "task \"%1,9%\xC4\xBF\"\nwait 9\n"));
+      analyse_script_bytes(dir.path() + "/S.VSC", BASE "task \"%1,9%\xC4\xBF\"\nwait 9\n");
   EXPECT_EQ(0u, report.findings.size());
 }
 
@@ -263,7 +264,7 @@ TEST(Mistakes, LoadErrorsGetANote) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const ScriptReport report = analyse_script(dir.write("S.VSC", c.script));
+    const ScriptReport report = analyse_script_bytes(dir.path() + "/S.VSC", c.script);
     ASSERT_EQ(2u, report.findings.size()) << c.script;
     EXPECT_EQ(Severity::note, report.findings[1].severity) << c.script;
     EXPECT_EQ(c.note, report.findings[1].message) << c.script;
@@ -287,7 +288,7 @@ TEST(Mistakes, ByteOrderMarkNoteNamesACommandThatWorks) {
 TEST(Mistakes, LongLineThatStopsTheLoadIsExplained) {
   TempDir dir;
   const ScriptReport report =
-      analyse_script(dir.write("S.VSC", "menu \"" + std::string(1100, 'x') + "\"\n"));
+      analyse_script_bytes(dir.path() + "/S.VSC", "menu \"" + std::string(1100, 'x') + "\"\n");
   ASSERT_EQ(2u, report.findings.size());
   EXPECT_EQ("ERROR -> \" expected in line 1 (S.VSC)", report.findings[0].message);
   EXPECT_EQ("long-line", report.findings[1].check);
@@ -297,10 +298,11 @@ TEST(Mistakes, LongLineThatStopsTheLoadIsExplained) {
 TEST(Mistakes, SilencedByAComment) {
   TempDir dir;
   const ScriptReport report =
-      analyse_script(dir.write("S.VSC", "; vsccheck: allow code, parameter\n" BASE
-                                        "  help \"%1,22%@7@R&D help!\"\nglobalkey 27\n"));
+      analyse_script_bytes(dir.path() + "/S.VSC", "; vsccheck: allow code, parameter\n" BASE
+                                                  "  help \"%1,22%@7@R&D help!\"\nglobalkey 27\n");
   EXPECT_EQ(0u, report.findings.size());
-  const ScriptReport unknown = analyse_script(dir.write("T.VSC", "; vsccheck: allow codes\n" BASE));
+  const ScriptReport unknown =
+      analyse_script_bytes(dir.path() + "/T.VSC", "; vsccheck: allow codes\n" BASE);
   ASSERT_EQ(1u, unknown.findings.size());
   EXPECT_EQ("vsccheck: allow codes: there is no such warning class", unknown.findings[0].message);
 }
@@ -311,11 +313,12 @@ TEST(Mistakes, ScriptDirectoryLongerThanThePlayerKeeps) {
   const std::string sub = std::string(80, 'd');
   std::filesystem::create_directory(dir.path() + "/" + sub);
   dir.write(sub + "/ART.ANS", "\x1B[2J");
-  const ScriptReport report = analyse_script(dir.write(sub + "/S.VSC", "show \"ART\"\n" BASE));
+  const ScriptReport report =
+      analyse_script_bytes(dir.path() + "/" + sub + "/S.VSC", "show \"ART\"\n" BASE);
   ASSERT_EQ(1u, report.findings.size());
   EXPECT_EQ("path", report.findings[0].check);
   EXPECT_EQ(0, report.findings[0].line);
-  const ScriptReport without_art = analyse_script(dir.write(sub + "/T.VSC", BASE));
+  const ScriptReport without_art = analyse_script_bytes(dir.path() + "/" + sub + "/T.VSC", BASE);
   EXPECT_EQ(0u, without_art.findings.size());
 }
 
@@ -443,6 +446,33 @@ TEST(VsccheckProgram, JsonAndAllow) {
                 "\",\"line\":1,\"severity\":\"error\",\"class\":\"load\",\"message\":\"ERROR -> "
                 "Too few parameters in line 1 (B.VSC)\"}",
             r.out.substr(0, r.out.find('\n')));
+}
+
+// Checking writes nothing: not beside the script, not in the working or temporary directory, not
+// anywhere (a file size limit of 0 ends a program that writes to a file), even for a script that
+// is read again for later load errors.
+TEST(VsccheckProgram, ChecksWithoutCreatingAnyFile) {
+  TempDir dir;
+  dir.write("S.VSC", "menu \"A\"\nbogus\nhotky A\nmenu \"%1,1%~ART~B\"\nhelp \"@BLUEE@x\"\n");
+  dir.write("ART.ANS", "\x1B[2J");
+  const auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(entry.path().filename().string() + " " +
+                      std::to_string(std::filesystem::file_size(entry.path())));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  std::filesystem::permissions(
+      dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const CommandRun r = run_command("cd '" + dir.path() + "' && ulimit -f 0 && TMPDIR='" +
+                                   dir.path() + "' '" + VSCCHECK_PATH + "' S.VSC 2>&1");
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(2, r.exit_code) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("S.VSC: ERROR -> Unknown keyword in line 2 (S.VSC)"));
+  EXPECT_THAT(r.out, HasSubstr("S.VSC: ERROR -> Unknown keyword in line 3 (S.VSC)"));
+  EXPECT_EQ(before, listing());
 }
 
 }  // namespace

@@ -192,17 +192,29 @@ const Case cases[] = {
 class VsccheckTest : public ::testing::TestWithParam<Case> {};
 
 // The lines vsccheck gives for path, with the directory of the temporary files written as DIR.
-std::vector<std::string> check(const TempDir& dir, const std::string& path, CheckResult& result) {
-  std::vector<std::string> lines;
-  result = check_script(path, lines);
+void as_in_dir(const TempDir& dir, std::vector<std::string>& lines) {
   for (std::string& line : lines) {
     for (size_t at; (at = line.find(dir.path())) != std::string::npos;)
       line.replace(at, dir.path().size(), "DIR");
     if (line.rfind("DIR/", 0) == 0) line.erase(0, 4);
   }
+}
+std::vector<std::string> check(const TempDir& dir, const std::string& path, CheckResult& result) {
+  std::vector<std::string> lines;
+  result = check_script(path, lines);
+  as_in_dir(dir, lines);
   return lines;
 }
-
+// The same for a script given as bytes, checked as if it were the file name in dir.
+std::vector<std::string> check(const TempDir& dir, const std::string& name,
+                               const std::string& bytes, CheckResult& result) {
+  const ScriptReport report = analyse_script_bytes(dir.path() + "/" + name, bytes);
+  std::vector<std::string> lines;
+  for (const Finding& f : report.findings) lines.push_back(finding_text(f));
+  result = report.result;
+  as_in_dir(dir, lines);
+  return lines;
+}
 TEST_P(VsccheckTest, Finds) {
   unsetenv("VDPLAY_ANSI");  // screen files come from the script's directory
   const Case& c = GetParam();
@@ -210,7 +222,7 @@ TEST_P(VsccheckTest, Finds) {
   dir.write("THERE.ASC", "x");
   dir.write("there.avt", "x");
   CheckResult result;
-  const std::vector<std::string> lines = check(dir, dir.write("S.VSC", c.script), result);
+  const std::vector<std::string> lines = check(dir, "S.VSC", c.script, result);
   EXPECT_EQ(c.expected, lines);
   EXPECT_EQ(c.expected.empty() ? check_clean : check_warnings, result);
 }
@@ -240,7 +252,7 @@ TEST(Vsccheck, LoadErrorsReadAsThePlayerShowsThem) {
                 "S.VSC: ERROR -> Keyword outside block in line 3 (S.VSC)",
                 "S.VSC:3: note: hotkey belongs to an option and goes after that menu's line; no "
                 "menu line comes before it here [keyword]"}),
-            check(dir, dir.write("S.VSC", "; no option yet\n\nhotkey A\n"), result));
+            check(dir, "S.VSC", "; no option yet\n\nhotkey A\n", result));
   EXPECT_EQ(check_error, result);
   EXPECT_EQ(std::vector<std::string>{"NONE.VSC: ERROR -> Could not open VSC-file (NONE.VSC)"},
             check(dir, dir.path() + "/NONE.VSC", result));
@@ -294,15 +306,13 @@ TEST(Vsccheck, ScreenFilesWithSauceAgainstCallersScreens) {
 // physical line of more than 1023 characters is two, and a keyword found as a prefix is named
 // as the table spells it.
 TEST(KeywordLines, NumberedAsTheReaderCounts) {
-  TempDir dir;
   const std::string long_line = "menu \"a\"" + std::string(1020, ' ') + "; more\n";
-  const std::string path =
-      dir.write("S.VSC", "; comment\n\r\n" + long_line + "  HotkeyR\n\ttask \"t\"\nwait 9\n");
+  const std::string script = "; comment\n\r\n" + long_line + "  HotkeyR\n\ttask \"t\"\nwait 9\n";
   FakeHost host;
   Engine e(host);
   std::vector<std::pair<int, std::string>> seen;
-  ASSERT_TRUE(load_script_observed(
-      e, path.c_str(),
+  ASSERT_TRUE(load_script_bytes_observed(
+      e, script.data(), script.size(),
       [](void* context, int line, const char* keyword) {
         static_cast<std::vector<std::pair<int, std::string>>*>(context)->push_back({line, keyword});
       },
