@@ -120,6 +120,17 @@ EMSCRIPTEN_KEEPALIVE int pg_check(const char* path) {
   return report.result;
 }
 
+// pg_check for a script the page holds in memory: size bytes at bytes, checked as the script file
+// at path without reading it (screen files are still looked for beside path).
+EMSCRIPTEN_KEEPALIVE int pg_check_script(const char* path, const uint8_t* bytes, int size) {
+  const ScriptReport report = analyse_script_bytes(
+      path,
+      std::string(reinterpret_cast<const char*>(bytes), size > 0 ? static_cast<size_t>(size) : 0));
+  check_output.clear();
+  for (const Finding& f : report.findings) check_output += finding_json(f) + "\n";
+  return report.result;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* pg_check_text() {
   return check_output.c_str();
 }

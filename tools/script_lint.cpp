@@ -184,7 +184,7 @@ class LineLint {
     out_.push_back({c_.file, line_, column, Severity::warning, check, std::move(message)});
   }
   void allow_directive(const std::string& comment);
-  void check_escapes(const std::string& line, size_t start, bool quoted_keyword);
+  void check_escapes(const std::string& line, const RawParameters& ps);
   void check_after_quote(const std::string& line, const RawParameters& ps, const char* keyword);
   void check_number(const char* keyword, const RawParameter& p, int count);
   void check_key(const char* keyword, const RawParameter& p);
@@ -222,29 +222,27 @@ void LineLint::allow_directive(const std::string& comment) {
   }
 }
 
-void LineLint::check_escapes(const std::string& line, size_t start, bool quoted_keyword) {
+void LineLint::check_escapes(const std::string& line, const RawParameters& ps) {
   // The escape character makes the next character ordinary; written before a character that
-  // needs no escape, it simply disappears: "25°C" shows "25C".
-  bool in_quotes = false;
-  for (size_t p = start; p < line.size(); ++p) {
-    const uint8_t c = static_cast<uint8_t>(line[p]);
-    if (c == '"') {
-      in_quotes = !in_quotes;
-      if (!in_quotes && quoted_keyword) return;  // the rest of the line is ignored
-      continue;
+  // needs no escape, it simply disappears: "25°C" shows "25C". A byte was escaped when the byte
+  // before it on the line is an escape character that its parameter did not keep.
+  for (const RawParameter& r : ps.items) {
+    for (size_t k = 0; k < r.columns.size(); ++k) {
+      const int column = r.columns[k];
+      if (column < 2 || static_cast<uint8_t>(line[static_cast<size_t>(column) - 2]) != escape_byte)
+        continue;
+      if (k > 0 && r.columns[k - 1] == column - 1) continue;  // the escape is this byte's text
+      const size_t p = static_cast<size_t>(column) - 2;
+      const uint8_t next = static_cast<uint8_t>(line[p + 1]);
+      const bool needed = next == '"' || next == escape_byte || next == ',' || next == ';' ||
+                          (!r.quoted && is_script_blank(next));
+      if (!needed)
+        add(static_cast<int>(p) + 1, "code",
+            "the \u00b0 at column " + std::to_string(p + 1) +
+                " only makes the character after it ordinary, so it is not shown itself (" +
+                shown(line.substr(p, 2)) + " shows as " + shown(line.substr(p + 1, 1)) +
+                "); write \u00b0\u00b0 for a degree sign");
     }
-    if (!in_quotes && c == ';') return;
-    if (c != escape_byte || p + 1 >= line.size()) continue;
-    const uint8_t next = static_cast<uint8_t>(line[p + 1]);
-    const bool needed = next == '"' || next == escape_byte || next == ',' || next == ';' ||
-                        (!in_quotes && is_script_blank(next));
-    if (!needed)
-      add(static_cast<int>(p) + 1, "code",
-          "the \u00b0 at column " + std::to_string(p + 1) +
-              " only makes the character after it ordinary, so it is not shown itself (" +
-              shown(line.substr(p, 2)) + " shows as " + shown(line.substr(p + 1, 1)) +
-              "); write \u00b0\u00b0 for a degree sign");
-    ++p;
   }
 }
 
@@ -587,24 +585,20 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
 void LineLint::line(const ReaderLine& l) {
   line_ = l.number;
   const std::string& s = l.text;
-  size_t p = 0;
-  while (p < s.size() && is_script_blank(static_cast<uint8_t>(s[p]))) ++p;
-  if (p == s.size()) return;
-  if (s[p] == ';') {
-    allow_directive(s.substr(p));
+  const KeywordLine k = find_keyword_line(s.c_str(), s.size());
+  const size_t p = k.word.start;
+  if (k.empty) {
+    if (p < s.size()) allow_directive(s.substr(p));  // a comment line
     return;
   }
-  const size_t letters = line_word(s.c_str(), s.size()).letters;
-  const KeywordRow* row = lookup_keyword(s.c_str() + p, letters);
-  if (row == nullptr) return;  // the reader refuses the line; explain_load_error says more
+  const KeywordRow* row = k.row;
+  if (row == nullptr) return;   // the reader refuses the line; explain_load_error says more
+  if (k.quote_missing) return;  // "\" expected"
+  const size_t letters = k.word.letters;
   const std::string word = s.substr(p, letters);
   const char* keyword = row->name;
   const bool exact = names_equal(word.c_str(), keyword);
-  size_t start = p + std::strlen(keyword);
-  if (row->quoted) {
-    while (start < s.size() && s[start] != '"' && s[start] != ';') ++start;
-    if (start == s.size() || s[start] != '"') return;  // "\" expected"
-  }
+  const size_t start = k.parameters;
   if (row->keyword == Keyword::menu) ++options_;
   if (row->keyword == Keyword::task) ++tasks_;
 
@@ -632,7 +626,7 @@ void LineLint::line(const ReaderLine& l) {
     }
   }
 
-  check_escapes(s, start, row->quoted);
+  check_escapes(s, ps);
   check_after_quote(s, ps, keyword);
 
   for (int i = 0; i < count; ++i) {
@@ -804,11 +798,11 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
                           "as line " +
                           std::to_string(line + 1) + " of its own");
 
-  const LineWord w = line_word(l.text.c_str(), l.text.size());
-  const size_t p = w.start;
-  const size_t letters = w.letters;
-  const KeywordRow* row = lookup_keyword(l.text.c_str() + p, letters);
+  const KeywordLine k = find_keyword_line(l.text.c_str(), l.text.size());
+  const size_t p = k.word.start;
+  const size_t letters = k.word.letters;
   const std::string word = l.text.substr(p, letters);
+  const KeywordRow* row = k.row;
   if (row == nullptr) {
     if (word.empty()) {
       if (!(line == 1 && has_utf8_bom(bytes)))
@@ -840,7 +834,7 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
     // "\" expected": a text without its double quotes, or one whose closing quote is missing.
     size_t q = p + letters;
     while (q < l.text.size() && l.text[q] != '"' && l.text[q] != ';') ++q;
-    if (row->quoted && (q == l.text.size() || l.text[q] != '"')) {
+    if (k.quote_missing) {
       const size_t from = p + letters;
       const std::string given = trimmed(l.text.substr(from, q - from));
       note("parameter", std::string(row->name) + " takes its text in double quotes" +

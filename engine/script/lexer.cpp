@@ -172,6 +172,24 @@ const KeywordRow* lookup_keyword(const char* word, size_t length) {
   return best;
 }
 
+KeywordLine find_keyword_line(const char* text, size_t length) {
+  KeywordLine k;
+  k.word = line_word(text, length);
+  if (k.word.start == length || text[k.word.start] == ';') {
+    k.empty = true;
+    return k;
+  }
+  k.row = lookup_keyword(text + k.word.start, k.word.letters);
+  if (k.row == nullptr) return k;
+  size_t p = k.word.start + std::strlen(k.row->name);
+  if (k.row->quoted) {
+    while (p < length && text[p] != '"' && text[p] != ';') ++p;
+    k.quote_missing = p == length || text[p] != '"';
+  }
+  k.parameters = p;
+  return k;
+}
+
 // ---- Parameters ------------------------------------------------------------------------------
 
 SplitResult split_line_parameters(const char* line, size_t start, bool quoted_keyword,
@@ -203,6 +221,7 @@ SplitResult split_line_parameters(const char* line, size_t start, bool quoted_ke
     Parameter& parameter = out.items[out.count];
     parameter.text = w;
     parameter.columns = c;
+    parameter.column = column(p);
     const char* first = w;
     if (*p == '"') {
       const unsigned char* open = p;

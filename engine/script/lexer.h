@@ -173,6 +173,18 @@ const KeywordRow& keyword_row(Keyword k);
 // max_keyword_letters letters count.
 const KeywordRow* lookup_keyword(const char* word, size_t length);
 
+// A line's keyword and where its parameters start, as the reader finds them.
+struct KeywordLine {
+  LineWord word;
+  bool empty = false;               // blanks only, or a comment: no keyword to look for
+  const KeywordRow* row = nullptr;  // nullptr: no keyword fits the word ("Unknown keyword")
+  // Where the parameters start: right after the keyword's name, or for a quoted keyword at the
+  // opening quote of its text, which is looked for up to the end or a ;.
+  size_t parameters = 0;
+  bool quote_missing = false;  // a quoted keyword found no opening quote ("\" expected")
+};
+KeywordLine find_keyword_line(const char* text, size_t length);
+
 // ---- Parameters ------------------------------------------------------------------------------
 
 // One parameter of a line; text points into the owning ParameterList's buffer.
@@ -180,6 +192,7 @@ struct Parameter {
   const char* text = nullptr;
   const uint16_t* columns = nullptr;  // the 1-based line column of each byte of text
   size_t length = 0;
+  int column = 0;       // where it starts on the line: its first byte, or its opening quote
   bool quoted = false;  // written in double quotes (and so allowed to be empty)
 };
 

@@ -38,26 +38,20 @@ struct Load {
 };
 
 bool Load::parse_line(const ScriptLine& l) {
-  const LineWord word = line_word(l.text, l.length);
-  const char* p = l.text + word.start;
-  if (*p == 0 || *p == ';') return true;
-  const int word_column = static_cast<int>(word.start) + 1;
-
-  const KeywordRow* row = lookup_keyword(p, word.letters);
-  if (row == nullptr) return fail("Unknown keyword", word_column);
-
-  size_t start = word.start + std::strlen(row->name);
-  if (row->quoted) {
-    while (l.text[start] && l.text[start] != '"' && l.text[start] != ';') ++start;
-    if (l.text[start] != '"') return fail("\" expected", static_cast<int>(start) + 1);
-  }
+  const KeywordLine k = find_keyword_line(l.text, l.length);
+  if (k.empty) return true;
+  const int word_column = static_cast<int>(k.word.start) + 1;
+  if (k.row == nullptr) return fail("Unknown keyword", word_column);
+  const KeywordRow* row = k.row;
+  if (k.quote_missing) return fail("\" expected", static_cast<int>(k.parameters) + 1);
+  const size_t start = k.parameters;
   const SplitResult split = split_line_parameters(l.text, start, row->quoted, parameters);
   if (split.error == SplitError::too_many) return fail("Too many parameters", split.column);
   if (split.error == SplitError::quote_expected) return fail("\" expected", split.column);
   const int count = split.count;
   if (count < row->min_parameters) return fail("Too few parameters");
   if (count > row->max_parameters)
-    return fail("Too many parameters", parameters.items[row->max_parameters].columns[0]);
+    return fail("Too many parameters", parameters.items[row->max_parameters].column);
   for (int i = 0; i < count; ++i)
     if (!parameters.items[i].quoted && parameters.items[i].text[0] == 0)
       return fail("Too few parameters");
