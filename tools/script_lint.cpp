@@ -451,8 +451,11 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, TextKind ki
         std::string width = body.substr(colon + 1);
         if (!width.empty() && (width[0] == ':' || width[0] == '-')) width.erase(0, 1);
         if (!width.empty() && !is_number_text(width)) {
+          // The width the renderer takes: the number its text starts with, at most the widest.
+          MacroCode macro;
+          parse_macro(body.c_str(), static_cast<int>(body.size()), macro);
           report("is read as a macro, but its width " + shown(width) + " is no number",
-                 "the field width is " + std::to_string(std::atoi(without_blanks(width).c_str())));
+                 "the field width is " + std::to_string(macro.width));
           return;
         }
       }
@@ -741,7 +744,9 @@ LintResult lint_script(const LintContext& c, const std::string& bytes, std::vect
     if (l.physical_length > line_buffer_size - 1)
       out.push_back({c.file, l.number, 0, Severity::warning, "long-line",
                      "this line is " + std::to_string(l.physical_length) +
-                         " characters long: the reader takes 1023 at a time and reads the rest "
+                         " characters long: the reader takes " +
+                         std::to_string(line_buffer_size - 1) +
+                         " at a time and reads the rest "
                          "as line " +
                          std::to_string(l.number + 1) + " of its own"});
   }
@@ -790,11 +795,14 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
   }
   if (l.continuation)
     note("long-line", "this is the rest of a line of " + std::to_string(l.physical_length) +
-                          " characters: the reader takes 1023 at a time and read the rest as a "
+                          " characters: the reader takes " + std::to_string(line_buffer_size - 1) +
+                          " at a time and read the rest as a "
                           "line of its own");
   else if (l.physical_length > line_buffer_size - 1)
     note("long-line", "this line is " + std::to_string(l.physical_length) +
-                          " characters long: the reader takes 1023 at a time and reads the rest "
+                          " characters long: the reader takes " +
+                          std::to_string(line_buffer_size - 1) +
+                          " at a time and reads the rest "
                           "as line " +
                           std::to_string(line + 1) + " of its own");
 

@@ -26,20 +26,40 @@ bool ScriptLineSource::fill() {
 }
 
 bool ScriptLineSource::read(ScriptLine& line) {
+  char* const out = line.text;
   size_t length = 0;
+  size_t first_cr = line_buffer_size;  // where the first lone carriage return went
   bool ended = false;
+  // Bytes are copied in runs up to a line end; the buffer's state is kept in locals meanwhile, as
+  // the stores into the line could otherwise alias it.
   while (length < line_buffer_size - 1) {
-    int c = next();
-    if (c < 0) {
+    if (pos_ == len_ && !fill()) {
       ended = true;
       break;
     }
-    if (c == '\r' && peek() == '\n') c = next();
-    line.text[length++] = static_cast<char>(c);
-    if (c == '\n') {
-      ended = true;
-      break;
+    const unsigned char* const d = data_ + pos_;
+    const size_t room = line_buffer_size - 1 - length;
+    size_t i = len_ - pos_ < room ? len_ - pos_ : room;
+    const size_t n = i;
+    if (const void* lf = std::memchr(d, '\n', i))
+      i = static_cast<size_t>(static_cast<const unsigned char*>(lf) - d);
+    if (const void* cr = std::memchr(d, '\r', i))
+      i = static_cast<size_t>(static_cast<const unsigned char*>(cr) - d);
+    std::memcpy(out + length, d, i);
+    length += i;
+    pos_ += i;
+    if (i == n) continue;            // the buffer is used up, or the piece is full
+    const unsigned char end = d[i];  // peek may fill the buffer anew
+    ++pos_;
+    if (end == '\r' && peek() != '\n') {
+      if (first_cr == line_buffer_size) first_cr = length;
+      out[length++] = '\r';  // a lone carriage return is an ordinary byte of the line
+      continue;
     }
+    if (end == '\r') ++pos_;  // a carriage return before a line feed is dropped
+    out[length++] = '\n';
+    ended = true;
+    break;
   }
   line.text[length] = 0;
   if (length == 0 || failed_) return false;
@@ -53,11 +73,14 @@ bool ScriptLineSource::read(ScriptLine& line) {
   after_cut_ = !ended;
   if (number_ < INT_MAX) ++number_;
   line.number = number_;
-  // A line ends at CR, LF, 0x1A or a zero byte, whichever comes first.
-  size_t end = 0;
-  while (end < length && line.text[end] != 0 && line.text[end] != '\r' && line.text[end] != '\n' &&
-         line.text[end] != '\x1A')
-    ++end;
+  // A line ends at CR, LF, 0x1A or a zero byte, whichever comes first. A line feed can only be
+  // the piece's last byte.
+  size_t end = line.line_feed ? length - 1 : length;
+  if (first_cr < end) end = first_cr;
+  if (const void* z = std::memchr(out, '\x1A', end))
+    end = static_cast<size_t>(static_cast<const char*>(z) - out);
+  if (const void* z = std::memchr(out, 0, end))
+    end = static_cast<size_t>(static_cast<const char*>(z) - out);
   line.text[end] = 0;
   line.length = end;
   return true;
@@ -192,7 +215,10 @@ KeywordLine find_keyword_line(const char* text, size_t length) {
 
 // ---- Parameters ------------------------------------------------------------------------------
 
-SplitResult split_line_parameters(const char* line, size_t start, bool quoted_keyword,
+namespace {
+
+template <bool byte_columns>
+SplitResult split_parameters_into(const char* line, size_t start, bool quoted_keyword,
                                   ParameterList& out) {
   SplitResult r;
   out.count = 0;
@@ -220,7 +246,7 @@ SplitResult split_line_parameters(const char* line, size_t start, bool quoted_ke
     if (out.count == ParameterList::max_parameters) return fail(SplitError::too_many, p);
     Parameter& parameter = out.items[out.count];
     parameter.text = w;
-    parameter.columns = c;
+    parameter.columns = byte_columns ? c : nullptr;
     parameter.column = column(p);
     const char* first = w;
     if (*p == '"') {
@@ -230,7 +256,7 @@ SplitResult split_line_parameters(const char* line, size_t start, bool quoted_ke
         if (p == end) return fail(SplitError::quote_expected, open);
         if (*p == '"') break;
         if (*p == escape_byte && p + 1 < end) ++p;
-        *c++ = column(p);
+        if (byte_columns) *c++ = column(p);
         *w++ = static_cast<char>(*p++);
       }
       ++p;
@@ -239,24 +265,24 @@ SplitResult split_line_parameters(const char* line, size_t start, bool quoted_ke
       char* kept = w;  // blanks written before this point were escaped and stay
       while (p < end && *p != ',' && *p != ';') {
         if (*p == escape_byte && p + 1 < end) {
-          *c++ = column(p + 1);
+          if (byte_columns) *c++ = column(p + 1);
           *w++ = static_cast<char>(p[1]);
           p += 2;
           kept = w;
         } else {
-          *c++ = column(p);
+          if (byte_columns) *c++ = column(p);
           *w++ = static_cast<char>(*p++);
         }
       }
       while (w > kept && is_script_blank(static_cast<unsigned char>(w[-1]))) {
         --w;
-        --c;
+        if (byte_columns) --c;
       }
       parameter.quoted = false;
     }
     parameter.length = static_cast<size_t>(w - first);
     *w++ = 0;
-    *c++ = 0;
+    if (byte_columns) *c++ = 0;
     ++out.count;
     if (quoted_keyword && out.count == 1 && parameter.quoted) {
       r.count = 1;
@@ -276,6 +302,14 @@ SplitResult split_line_parameters(const char* line, size_t start, bool quoted_ke
     }
     return fail(SplitError::too_many, p);
   }
+}
+
+}  // namespace
+
+SplitResult split_line_parameters(const char* line, size_t start, bool quoted_keyword,
+                                  ParameterList& out, bool byte_columns) {
+  return byte_columns ? split_parameters_into<true>(line, start, quoted_keyword, out)
+                      : split_parameters_into<false>(line, start, quoted_keyword, out);
 }
 
 int16_t parse_number(const char* text) {

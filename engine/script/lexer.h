@@ -190,7 +190,7 @@ KeywordLine find_keyword_line(const char* text, size_t length);
 // One parameter of a line; text points into the owning ParameterList's buffer.
 struct Parameter {
   const char* text = nullptr;
-  const uint16_t* columns = nullptr;  // the 1-based line column of each byte of text
+  const uint16_t* columns = nullptr;  // the 1-based line column of each byte of text, or null
   size_t length = 0;
   int column = 0;       // where it starts on the line: its first byte, or its opening quote
   bool quoted = false;  // written in double quotes (and so allowed to be empty)
@@ -218,9 +218,10 @@ struct SplitResult {
 // Splits the parameters of the zero-terminated line that start at offset start into out, by the
 // reader's rules: blanks around them dropped, commas between them, a ; ends the line outside
 // quotes, the escape byte makes the next byte ordinary. For a quoted keyword a first parameter in
-// quotes is the only one and the rest of the line is ignored.
+// quotes is the only one and the rest of the line is ignored. Without byte_columns the
+// parameters' columns stay null (their start columns are always kept).
 SplitResult split_line_parameters(const char* line, size_t start, bool quoted_keyword,
-                                  ParameterList& out);
+                                  ParameterList& out, bool byte_columns = true);
 
 // The decimal number at the start of text (blanks, one sign, digits), wrapped to 16 bits.
 int16_t parse_number(const char* text);

@@ -45,7 +45,7 @@ bool Load::parse_line(const ScriptLine& l) {
   const KeywordRow* row = k.row;
   if (k.quote_missing) return fail("\" expected", static_cast<int>(k.parameters) + 1);
   const size_t start = k.parameters;
-  const SplitResult split = split_line_parameters(l.text, start, row->quoted, parameters);
+  const SplitResult split = split_line_parameters(l.text, start, row->quoted, parameters, false);
   if (split.error == SplitError::too_many) return fail("Too many parameters", split.column);
   if (split.error == SplitError::quote_expected) return fail("\" expected", split.column);
   const int count = split.count;
@@ -303,7 +303,7 @@ LoadError load_error(const Engine& e) {
 
 int split_parameters(Engine& e, const char* text, int line, bool quoted_keyword,
                      ParameterList& out) {
-  const SplitResult r = split_line_parameters(text, 0, quoted_keyword, out);
+  const SplitResult r = split_line_parameters(text, 0, quoted_keyword, out, false);
   switch (r.error) {
     case SplitError::none:
       return r.count;

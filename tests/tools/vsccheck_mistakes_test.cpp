@@ -67,6 +67,9 @@ const Mistake mistakes[] = {
      "none of the directions"},
     {"unknown macro", "menu \"%1,1%@7,112@Hi ^NAEM:10^\"\n", 1, "code",
      "no variable is called NAEM"},
+    // The width the renderer takes is the number the text starts with, not its digits joined.
+    {"macro width that is no number", "menu \"%1,1%@7,112@Hi ^NAME:1 2^\"\n", 1, "code",
+     "its width 1 2 is no number: the field width is 1"},
     {"screen-file code around prose", "menu \"%1,1%@7,112@Home ~ sweet ~ home\"\n", 1, "code",
      "screen file sweet is shown"},
     {"pause that is no number", "menu \"%1,1%@7,112@file_list and_more\"\n", 1, "code",
