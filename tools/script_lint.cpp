@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr unsigned char clear_code = code::clear_screen;
-constexpr unsigned char log_off_code = code::log_off;
-
 bool is_word_char(unsigned char c) {
   return is_script_letter(c) || is_script_digit(c) || c >= 0x80;
 }
@@ -545,7 +542,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
                   (marked ? " (and only the last mark of a text counts)" : "") +
                   "; write ** for a star");
         marked = true;
-      } else if (c == log_off_code) {
+      } else if (c == code::log_off) {
         const bool opening =
             kind == TextKind::option || kind == TextKind::help || kind == TextKind::print_start;
         if (opening || after_word)
