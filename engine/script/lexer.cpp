@@ -470,7 +470,11 @@ int32_t parse_pause(const char* body, int length) {
 }
 
 void parse_macro(const char* body, int length, MacroCode& out) {
-  out = MacroCode{};
+  // Field by field: the name is written below, and zeroing all of it costs the renderer time.
+  out.name[0] = 0;
+  out.has_width = false;
+  out.align = MacroCode::Align::left;
+  out.width = 0;
   if (body == nullptr || length < 0) return;
   const char* end = body + length;
   const void* found = std::memchr(body, ':', static_cast<size_t>(length));

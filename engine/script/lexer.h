@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // The script's character classes: a blank (space or tab) separates words and parameters; keywords
 // are ASCII letters; numbers are ASCII digits. Bytes above 127 are none of them.
@@ -317,9 +318,8 @@ inline InlineToken next_inline_token(const char* p) {
     t.length = 1;
     return t;
   }
-  const char* close = p + 1;
-  while (*close != 0 && static_cast<unsigned char>(*close) != c) ++close;
-  if (*close == 0) {
+  const char* close = std::strchr(p + 1, static_cast<char>(c));
+  if (close == nullptr) {
     t.kind = TokenKind::unpaired;
     t.length = 1;
     return t;
