@@ -130,6 +130,15 @@ class PtyJob {
       if (waitpid(leader_, &status, WNOHANG) == leader_) {
         leader_ = -1;
         job_ = -1;
+        // What the program wrote last is still on its way through the terminal: read it all.
+        char buffer[8192];
+        for (;;) {
+          pollfd p{master_, POLLIN, 0};
+          if (poll(&p, 1, 0) <= 0) break;
+          const ssize_t n = read(master_, buffer, sizeof buffer);
+          if (n <= 0) break;
+          output.append(buffer, static_cast<size_t>(n));
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       drain(20);
