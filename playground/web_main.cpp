@@ -111,17 +111,10 @@ EMSCRIPTEN_KEEPALIVE int pg_host_cursor_y() {
   return player ? player->host_cursor_y : 1;
 }
 
-// Checks the script file at path with vsccheck's checks; returns the worst result and keeps the
-// findings, one JSON object a line as vsccheck --format=json writes them, for pg_check_text.
-EMSCRIPTEN_KEEPALIVE int pg_check(const char* path) {
-  const ScriptReport report = analyse_script(path);
-  check_output.clear();
-  for (const Finding& f : report.findings) check_output += finding_json(f) + "\n";
-  return report.result;
-}
-
-// pg_check for a script the page holds in memory: size bytes at bytes, checked as the script file
-// at path without reading it (screen files are still looked for beside path).
+// Checks a script the page holds in memory with vsccheck's checks: size bytes at bytes, checked as
+// the script file at path without reading it (screen files are looked for beside path). Returns
+// the worst result and keeps the findings, one JSON object a line as vsccheck --format=json
+// writes them, for pg_check_text.
 EMSCRIPTEN_KEEPALIVE int pg_check_script(const char* path, const uint8_t* bytes, int size) {
   const ScriptReport report = analyse_script_bytes(
       path,

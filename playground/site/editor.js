@@ -32,9 +32,9 @@ export function scriptName() {
 
 // Runs the checker on the script as written at path and lists what it finds.
 export function check(path) {
-  const { worst, findings: found } = engine.check(path);
+  const { worst, findings: found } = engine.check(path, scriptBytes().bytes);
   findings = found.map((f) => {
-    const line = f.line || Number(/in line (\d+)/.exec(f.message)?.[1] || 0);
+    const line = f.line || 0;
     const label = f.severity === "note" ? "note" : f.severity === "error" ? "" : "warning";
     const text = (label ? label + ": " : "") + f.message + (f.class && f.class !== "load" ? " [" + f.class + "]" : "");
     return { line, column: f.column || 0, text, error: f.severity === "error", note: f.severity === "note" };

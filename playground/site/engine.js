@@ -106,15 +106,19 @@ export function stillPicture() { return imageAt(vd._pg_still_picture()); }
 
 // ---- the checker and the code page ----------------------------------------------------------
 
-// Checks the script at path as vsccheck does: the worst severity (0 none, 1 warnings, 2 the
-// script does not load) and the findings as objects.
-export function check(path) {
+// Checks the script bytes as vsccheck checks the file at path (whose directory holds its screen
+// files), from memory: the worst severity (0 none, 1 warnings, 2 the script does not load) and
+// the findings as objects.
+export function check(path, bytes) {
   // Called directly: ccall takes any call made while the engine is paused for an asynchronous one.
   const size = vd.lengthBytesUTF8(path) + 1;
-  const argument = vd._malloc(size);
-  vd.stringToUTF8(path, argument, size);
-  const worst = vd._pg_check(argument);
-  vd._free(argument);
+  const name = vd._malloc(size);
+  vd.stringToUTF8(path, name, size);
+  const data = vd._malloc(Math.max(bytes.length, 1));
+  vd.HEAPU8.set(bytes, data);
+  const worst = vd._pg_check_script(name, data, bytes.length);
+  vd._free(data);
+  vd._free(name);
   const findings = vd.UTF8ToString(vd._pg_check_text()).split("\n").filter((l) => l).map((l) => JSON.parse(l));
   return { worst, findings };
 }

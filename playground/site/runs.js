@@ -6,7 +6,7 @@ import { screenChanged } from "./screen.js";
 
 const $ = (id) => document.getElementById(id);
 export const runDir = "/run";      // what the engine sees: its copy of the script, screen files, state
-export const checkDir = "/play";   // the script as written, for the checker
+export const checkDir = "/play";   // the screen files beside the script the checker reads from memory
 const reloadDelayMs = 300;
 
 let running = null;     // promise of the run in progress
@@ -42,7 +42,6 @@ function prepareFiles(fresh) {
     }
     for (const f of files.values()) engine.writeFile(dir + "/" + f.name, f.bytes);
   }
-  engine.writeFile(checkDir + "/" + name, bytes);
   const endsInLine = bytes.length === 0 || bytes[bytes.length - 1] === 10;
   const tail = new TextEncoder().encode((endsInLine ? "" : "\r\n") + "static\r\n");
   const copy = new Uint8Array(bytes.length + tail.length);
@@ -51,7 +50,8 @@ function prepareFiles(fresh) {
   engine.writeFile(runDir + "/" + name, copy);
 }
 
-// Checks the script as it is in the editor now (written first, unless a run just wrote it).
+// Checks the script as it is in the editor now (its screen files written first, unless a run just
+// wrote them).
 export function checkNow(write = true) {
   if (write) prepareFiles(false);
   check(checkDir + "/" + scriptName());
