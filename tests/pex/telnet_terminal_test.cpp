@@ -95,23 +95,9 @@ TEST_F(TelnetTerminalTest, TheTelnetClientInAUtf8TerminalShowsTheNodesScreen) {
   };
 
   auto listener = listen({"--nodes", "2"});
-  // The client names TERM as its terminal type; the locale makes its terminal a UTF-8 one. Both
-  // are the client's alone: the other tests' programs keep this process's environment.
-  const auto set_for_client = [](const char* name, const char* value) {
-    const char* old = getenv(name);
-    std::pair<std::string, std::string> saved{name, old ? old : ""};
-    setenv(name, value, 1);
-    return saved;
-  };
-  const std::pair<std::string, std::string> saved[] = {set_for_client("TERM", "xterm-256color"),
-                                                       set_for_client("LC_ALL", "C.UTF-8")};
-  PtyJob telnet(dir.path(), {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener->port())});
-  for (const auto& [name, value] : saved) {
-    if (value.empty())
-      unsetenv(name.c_str());
-    else
-      setenv(name.c_str(), value.c_str(), 1);
-  }
+  // The client names TERM as its terminal type; the locale makes its terminal a UTF-8 one.
+  PtyJob telnet(dir.path(), {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener->port())},
+                false, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"});
   ASSERT_TRUE(telnet.started());
   TodayTerminal screen;
   size_t fed = 0;

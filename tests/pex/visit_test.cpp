@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,9 +14,11 @@
 
 #include "platform/proboard/menu_file.h"
 #include "tests/support/pbsim_listener.h"
+#include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"
 #include "tests/support/telnet_caller.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/today_terminal.h"
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -280,6 +285,56 @@ TEST_F(ExampleVisitTest, ATelnetCallerVisitsTheMenusAndIsSaidGoodbye) {
                                   "key 'G' runs item 9 of menu TOP", "function 9 in menu TOP",
                                   "logoff in menu TOP"}));
   }
+}
+
+// The same visit as a sysop's friend makes it: the real telnet client in an 80x25 UTF-8 terminal
+// (read by libvterm) gets the menu with its frame and key hints as glyphs, Down, Down, Enter
+// carries out TOP's item for the key with the caller still connected, and G says goodbye.
+TEST_F(ExampleVisitTest, TheTelnetClientOfTodayVisitsToTheGoodbye) {
+  if (access("/usr/bin/telnet", X_OK) != 0)
+    GTEST_SKIP() << "no /usr/bin/telnet (Debian: inetutils-telnet; scripts/setup.sh installs it)";
+  PbsimListener listener(pbsim, dir.path(), {"--visit", module});
+  ASSERT_NE(listener.port(), 0) << listener.first_line();
+  PtyJob telnet(dir.path(), {"/usr/bin/telnet", "127.0.0.1", std::to_string(listener.port())},
+                false, {"TERM=xterm-256color", "LC_ALL=C.UTF-8"});
+  ASSERT_TRUE(telnet.started());
+  TodayTerminal screen;
+  size_t fed = 0;
+  // Waits (at most 10 s) until row y of the client's terminal holds text.
+  const auto row_shows = [&](int y, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      telnet.drain(20);
+      screen.feed(telnet.output.substr(fed));
+      fed = telnet.output.size();
+      if (screen.row(y).find(text) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+    }
+  };
+  ASSERT_TRUE(row_shows(6, "V  A  N  D  R  E  L")) << telnet.output;
+  telnet.type(" ");
+  ASSERT_TRUE(row_shows(21, "Read new mail")) << screen.row(21);
+  EXPECT_EQ(0u, screen.row(1).find("╔═══")) << screen.row(1);
+  EXPECT_THAT(screen.row(22), HasSubstr("▲▼◄► move"));
+  telnet.type("\x1b[B\x1b[B");
+  ASSERT_TRUE(row_shows(21, "Browse the file areas")) << screen.row(21);
+  telnet.type("\r");
+  ASSERT_TRUE(row_shows(7, "FILES: your choice?")) << screen.row(7);
+  EXPECT_THAT(telnet.output, Not(HasSubstr("Connection closed")));
+  telnet.type("G");
+  ASSERT_TRUE(telnet.read_until("Connection closed", 10000)) << telnet.output;
+  screen.feed(telnet.output.substr(fed));
+  EXPECT_THAT(telnet.output, HasSubstr("Goodbye, John, and thanks for calling My BBS!"));
+  EXPECT_GE(telnet.wait_exit(5000), 0);
+  ASSERT_TRUE(listener.wait_childless(5000));
+  EXPECT_THAT(log_lines(),
+              ElementsAreArray<std::string>({"menu TOP", "function 60 \"VANDREL MAIN\" in menu TOP",
+                                             "key 'F' runs item 4 of menu TOP",
+                                             "function 2 \"FILES\" in menu TOP", "menu FILES",
+                                             "key 'G' runs item 5 of menu FILES",
+                                             "function 9 in menu FILES", "logoff in menu FILES"}));
+  EXPECT_THAT(dir.read("PROBOARD.LOG"),
+              HasSubstr("pbsim: the caller's terminal gets the screen in UTF-8"));
 }
 
 TEST_F(ExampleVisitTest, ACallerWhoTypesNothingAtAPromptIsHungUpOn) {

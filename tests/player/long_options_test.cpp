@@ -1,7 +1,6 @@
 // The built vdplay's long options: --help, --fast against real time, --log and --watch.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <sys/stat.h>
 
@@ -16,6 +15,7 @@
 #include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/today_terminal.h"
 
 using ::testing::HasSubstr;
 
@@ -303,22 +303,11 @@ TEST_F(WatchTest, RewrittenInPlaceOrReplacedTheMenuOpensAgainOnTheCurrentOption)
   EXPECT_EQ(3, count_lines(dir.read("run.log"), "running MAIN.VSC")) << dir.read("run.log");
 }
 
-// The text of row y of a terminal of today (libvterm, 80x25) after it was given out (the menus of
-// these tests are ASCII).
+// The text of row y of a terminal of today after it was given out.
 std::string terminal_row(const std::string& out, int y) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 1);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  vterm_input_write(vt, out.data(), out.size());
-  std::string row;
-  for (int x = 0; x < 80; ++x) {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen, VTermPos{y - 1, x}, &cell);
-    row += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
-  }
-  vterm_free(vt);
-  return row.substr(0, row.find_last_not_of(' ') + 1);
+  TodayTerminal terminal;
+  terminal.feed(out);
+  return terminal.row(y);
 }
 
 // Each save is checked first: a broken one leaves the menu standing with the reader's message and

@@ -21,8 +21,10 @@
 class PtyJob {
  public:
   // Starts argv (argv[0] a path) in directory dir on an 80x25 terminal; with ignore_hangup the
-  // program starts with SIGHUP ignored, as under nohup.
-  PtyJob(const std::string& dir, const std::vector<std::string>& argv, bool ignore_hangup = false) {
+  // program starts with SIGHUP ignored, as under nohup; env holds NAME=value settings for the
+  // program alone.
+  PtyJob(const std::string& dir, const std::vector<std::string>& argv, bool ignore_hangup = false,
+         const std::vector<std::string>& env = {}) {
     int pid_pipe[2];
     if (pipe(pid_pipe) != 0) return;
     winsize size{25, 80, 0, 0};
@@ -42,6 +44,7 @@ class PtyJob {
         if (ignore_hangup) signal(SIGHUP, SIG_IGN);
         signal(SIGTTOU, SIG_DFL);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        for (const std::string& setting : env) putenv(const_cast<char*>(setting.c_str()));
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
