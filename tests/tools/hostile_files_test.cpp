@@ -211,6 +211,15 @@ const ReadRow read_rows[] = {
      "vdview: cannot open HUGE.ANS: is larger than 4194304 bytes\n"},
 };
 
+// The programs run under a memory limit that a whole read of a 3 GB file breaks. A program built
+// with AddressSanitizer reserves terabytes of address space for itself, so in that build the
+// limit is left out and the refusals alone are checked.
+#ifdef __SANITIZE_ADDRESS__
+constexpr const char* memory_limit = "";
+#else
+constexpr const char* memory_limit = "ulimit -v 1000000; ";
+#endif
+
 TEST_F(HostileFilesTest, UnboundedInputsAreRefusedAndSaidSo) {
   ASSERT_EQ(0, mkfifo((dir.path() + "/FIFO.VSC").c_str(), 0600));
   // Sparse: 3 GB that take no room on the disk, but would in memory.
@@ -218,7 +227,7 @@ TEST_F(HostileFilesTest, UnboundedInputsAreRefusedAndSaidSo) {
     fs::resize_file(dir.write(name, "menu \"x\"\n"), 3ull << 30);
   for (const ReadRow& row : read_rows) {
     SCOPED_TRACE(row.what);
-    const CommandRun r = sh(std::string("(ulimit -v 1000000; timeout 20 ") + row.command + ")");
+    const CommandRun r = sh(std::string("(") + memory_limit + "timeout 20 " + row.command + ")");
     EXPECT_EQ(row.exit_code, r.exit_code) << r.out;
     EXPECT_EQ(row.message, r.out);
     EXPECT_FALSE(dir.exists("OUT.VSC"));
