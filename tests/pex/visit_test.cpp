@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,22 @@ namespace {
 
 const std::string pbsim = PBSIM_PATH;
 const std::string module = VANDREL_PEX_PATH;
+
+// The lines of a log that start (after "pbsim: ") with one of heads, without their times.
+std::vector<std::string> visit_log_lines(const std::string& log,
+                                         std::initializer_list<const char*> heads) {
+  std::istringstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find("pbsim: ");
+    if (at == std::string::npos) continue;
+    const std::string text = line.substr(at + 7);
+    for (const char* head : heads) {
+      if (text.rfind(head, 0) == 0) lines.push_back(text);
+    }
+  }
+  return lines;
+}
 
 // Hotkeys hand A, B and C to ProBoard; S asks ProBoard for the menu SUB itself.
 constexpr const char* script =
@@ -77,17 +94,8 @@ class VisitTest : public ::testing::Test {
 
   // The log's lines about menus, functions, keys and the logoff, without their times.
   std::vector<std::string> visit_lines() {
-    std::istringstream log(dir.read("PROBOARD.LOG"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) {
-      const size_t at = line.find("pbsim: ");
-      if (at == std::string::npos) continue;
-      const std::string text = line.substr(at + 7);
-      for (const char* head : {"menu ", "function ", "key ", "logoff", "the visit"}) {
-        if (text.rfind(head, 0) == 0) lines.push_back(text);
-      }
-    }
-    return lines;
+    return visit_log_lines(dir.read("PROBOARD.LOG"),
+                           {"menu ", "function ", "key ", "logoff", "the visit"});
   }
 };
 
@@ -212,17 +220,7 @@ class ExampleVisitTest : public ::testing::Test {
   }
 
   std::vector<std::string> log_lines() {
-    std::istringstream log(dir.read("PROBOARD.LOG"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) {
-      const size_t at = line.find("pbsim: ");
-      if (at == std::string::npos) continue;
-      const std::string text = line.substr(at + 7);
-      for (const char* head : {"menu ", "function ", "key ", "logoff"}) {
-        if (text.rfind(head, 0) == 0) lines.push_back(text);
-      }
-    }
-    return lines;
+    return visit_log_lines(dir.read("PROBOARD.LOG"), {"menu ", "function ", "key ", "logoff"});
   }
 };
 
