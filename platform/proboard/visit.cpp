@@ -13,6 +13,7 @@
 #include "pex/records.h"
 #include "platform/pc/console.h"
 #include "platform/pc/ticks.h"
+#include "platform/posix/files.h"
 #include "platform/proboard/services_internal.h"
 
 namespace {
@@ -38,20 +39,11 @@ std::string menu_directory(const PbSim& s) {
 // Reads directory + name + ".PBM"; false when it cannot be opened, is shorter than its header
 // or larger than any menu.
 bool read_menu(const std::string& directory, const std::string& name, MenuItems& menu) {
-  std::FILE* file = open_dos_file(directory + name + ".PBM", "rb");
-  if (!file) return false;
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[4096];
-  bool fits = true;
-  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
-    if (bytes.size() + got > visit_menu_file_limit) {
-      fits = false;
-      break;
-    }
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  }
-  std::fclose(file);
-  if (!fits || bytes.size() < menu_header_size) return false;
+  std::string bytes, reason;
+  if (!read_regular_file(resolve_dos_path(directory + name + ".PBM"), visit_menu_file_limit, bytes,
+                         reason))
+    return false;
+  if (bytes.size() < menu_header_size) return false;
   menu.items.clear();
   for (size_t at = menu_header_size; at + menu_item_size <= bytes.size(); at += menu_item_size)
     menu.items.emplace_back(bytes.begin() + at, bytes.begin() + at + menu_item_size);
