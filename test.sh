@@ -8,8 +8,12 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh
 jobs=$(nproc)
 # ccache, when it is installed, makes the three builds below cheap on a second run.
+# Paths inside the tree are hashed relative to it, so that a fresh clone elsewhere hits the cache.
 launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
 
 echo "== formatting (.clang-format)"
 bash scripts/check-format.sh

@@ -9,7 +9,7 @@ packages=(g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang
 # Optional: the playground (the engine in a web page, built with Emscripten and tested in
 # headless chromium); node with npm for the playground's and the editor grammar's tests (looked
 # for as commands: node may come from elsewhere than Debian).
-optional=(emscripten node-acorn chromium nodejs npm)
+optional=(emscripten node-acorn chromium nodejs npm ccache)
 
 missing=()
 for p in "${packages[@]}" "${optional[@]}"; do
