@@ -35,8 +35,22 @@ bool is_control(char32_t u) {
   return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
 
-// A JSON string, valid UTF-8 whatever the bytes of s: quotes, backslashes and control characters
-// (C0, DEL and C1) escaped.
+// A message as text for a terminal: UTF-8 whatever its bytes, and a control character shown as
+// the PC's symbol for it (C1 characters as U+FFFD), so that nothing taken from a file acts on
+// the terminal.
+std::string shown_text(const std::string& s) {
+  std::string out;
+  each_character(s, [&](char32_t u) {
+    if (u < 0x20 || u == 0x7F)
+      out += cp437_glyph_utf8(static_cast<uint8_t>(u));
+    else
+      append_utf8(out, is_control(u) ? char32_t{0xFFFD} : u);
+  });
+  return out;
+}
+
+}  // namespace
+
 std::string json_string(const std::string& s) {
   std::string out = "\"";
   each_character(s, [&](char32_t u) {
@@ -53,22 +67,6 @@ std::string json_string(const std::string& s) {
   });
   return out + "\"";
 }
-
-// A message as text for a terminal: UTF-8 whatever its bytes, and a control character shown as
-// the PC's symbol for it (C1 characters as U+FFFD), so that nothing taken from a file acts on
-// the terminal.
-std::string shown_text(const std::string& s) {
-  std::string out;
-  each_character(s, [&](char32_t u) {
-    if (u < 0x20 || u == 0x7F)
-      out += cp437_glyph_utf8(static_cast<uint8_t>(u));
-    else
-      append_utf8(out, is_control(u) ? char32_t{0xFFFD} : u);
-  });
-  return out;
-}
-
-}  // namespace
 
 std::string finding_text(const Finding& f) {
   const std::string message = shown_text(f.message);
@@ -98,7 +96,7 @@ const std::vector<CheckClass>& check_classes() {
       {"long-line", "lines longer than the reader takes at once"},
       {"link", "goto links and startmenu outside the options"},
       {"key", "hotkeys and global keys that never arrive"},
-      {"overlap", "options and help texts drawn over options"},
+      {"overlap", "options, help texts and tasks drawn over options; tasks over help texts"},
       {"help-width", "help texts that leave pieces of each other on the screen"},
       {"edge", "texts that wrap, scroll or leave the 80x25 screen"},
       {"place", "option texts without a place of their own"},

@@ -27,6 +27,10 @@ std::string finding_text(const Finding& f);
 // are escaped as \u00XX.
 std::string finding_json(const Finding& f);
 
+// A JSON string, valid UTF-8 whatever the bytes of s (read as code page 437 where they are not
+// UTF-8): quotes, backslashes and control characters (C0, DEL and C1) escaped.
+std::string json_string(const std::string& s);
+
 // The warning classes, each with a line that says what it covers (for --help and the docs).
 struct CheckClass {
   const char* name;

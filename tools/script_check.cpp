@@ -207,6 +207,11 @@ class Checker {
   void add(int line, const char* check, std::string text) {
     findings_.push_back({path_, line, 0, Severity::warning, check, std::move(text)});
   }
+  // A finding that concerns the text at line other too.
+  void add_about(int line, int other, const char* check, std::string text) {
+    other_lines_.push_back({line, text, other});
+    add(line, check, std::move(text));
+  }
   // The script's bytes, when it is a regular file of at most script_file_limit bytes.
   bool read_bytes(std::string& reason);
   void find_more_load_errors(int first_line);
@@ -230,7 +235,12 @@ class Checker {
   void check_layout();
   void check_option_layout(std::vector<OptionDrawing>& drawings);
   void report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int>>& tails);
-  void check_tasks_and_ends();
+  void check_tasks_and_ends(const std::vector<OptionDrawing>& drawings);
+  void check_task_over_options(const TextTrace& trace, size_t task,
+                               const std::vector<OptionDrawing>& drawings);
+  void trace_layout();
+  LayoutText trace_text(LayoutKind kind, size_t number, int line, const std::string& text,
+                        TextRole role, bool elite);
   void check_settings();
 
   std::string path_;
@@ -245,6 +255,8 @@ class Checker {
   Engine e_;
   std::vector<KeywordLine> lines_;
   std::vector<Finding> findings_;
+  std::vector<OtherLine> other_lines_;
+  std::vector<LayoutText> layout_;
   std::vector<bool> drawings_floating_;  // per option: drawn wherever the cursor was
   std::set<std::string> sauce_checked_;  // screen files whose SAUCE record has been read
 };
@@ -441,7 +453,7 @@ void Checker::check_layout() {
 
   std::vector<OptionDrawing> drawings(script.options.size());
   check_option_layout(drawings);
-  check_tasks_and_ends();
+  check_tasks_and_ends(drawings);
 }
 
 void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
@@ -546,9 +558,9 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       const auto hit = std::find_if(drawings[j].cells.begin(), drawings[j].cells.end(),
                                     [&](int c) { return drawings[i].cells.count(c) != 0; });
       if (hit == drawings[j].cells.end()) continue;
-      add(option_line(j + 1, "menu"), "overlap",
-          format_text("option %zu overlaps option %zu at column %d, row %d", j + 1, i + 1,
-                      column_of(*hit), row_of(*hit)));
+      add_about(option_line(j + 1, "menu"), option_line(i + 1, "menu"), "overlap",
+                format_text("option %zu overlaps option %zu at column %d, row %d", j + 1, i + 1,
+                            column_of(*hit), row_of(*hit)));
       break;
     }
   }
@@ -563,9 +575,9 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       if (hit == drawings[i].help_cells.end()) continue;
       const std::string over =
           i == j ? std::string("the option's own text") : format_text("option %zu", j + 1);
-      add(option_line(i + 1, "help"), "overlap",
-          format_text("option %zu: the help text is drawn over %s at column %d, row %d", i + 1,
-                      over.c_str(), column_of(*hit), row_of(*hit)));
+      add_about(option_line(i + 1, "help"), option_line(j + 1, "menu"), "overlap",
+                format_text("option %zu: the help text is drawn over %s at column %d, row %d",
+                            i + 1, over.c_str(), column_of(*hit), row_of(*hit)));
       break;
     }
   }
@@ -663,7 +675,7 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
   }
 }
 
-void Checker::check_tasks_and_ends() {
+void Checker::check_tasks_and_ends(const std::vector<OptionDrawing>& drawings) {
   const Script& script = e_.script;
   const ScriptSettings& s = script.settings;
 
@@ -682,6 +694,7 @@ void Checker::check_tasks_and_ends() {
     report_edge(trace, line, format_text("task %zu: the text", t + 1));
     check_art(trace, line, format_text("task %zu", t + 1), true);
     report_files(trace, line, format_text("task %zu", t + 1));
+    if (lint_.bad_place_lines.count(line) == 0) check_task_over_options(trace, t, drawings);
   }
   if (s.print_end) {
     e_.mark_set = 0;
@@ -690,6 +703,105 @@ void Checker::check_tasks_and_ends() {
     report_edge(t, line, "printend: the text");
     report_files(t, line, "printend");
   }
+}
+
+// A task that writes into an option damages it until the light bar passes over it again, and
+// one that writes into the help texts' place is drawn over by the next help text: the first
+// option and the first help text it meets, once each.
+void Checker::check_task_over_options(const TextTrace& trace, size_t task,
+                                      const std::vector<OptionDrawing>& drawings) {
+  const int line = task_line(task + 1);
+  bool option_met = false;
+  bool help_met = false;
+  for (const DrawnCell& c : trace.cells) {
+    const int cell = cell_index(c);
+    for (size_t i = 0; i < drawings.size() && !(option_met && help_met); ++i) {
+      if (drawings[i].floating) continue;
+      if (!option_met && drawings[i].cells.count(cell) != 0) {
+        option_met = true;
+        add_about(line, option_line(i + 1, "menu"), "overlap",
+                  format_text("task %zu is drawn over option %zu at column %d, row %d", task + 1,
+                              i + 1, c.x, c.y));
+      }
+      if (!help_met && drawings[i].help_cells.count(cell) != 0) {
+        help_met = true;
+        add_about(line, option_line(i + 1, "help"), "overlap",
+                  format_text("task %zu is drawn over the help text of option %zu at column %d, "
+                              "row %d: the next help text covers it again",
+                              task + 1, i + 1, c.x, c.y));
+      }
+    }
+  }
+}
+
+// The menu as it opens, text by text, each text drawn in the pieces its position codes begin
+// (layout_cuts): the screen file and the opening text, then the options in order, each one's light
+// bar and help text drawn from where its normal form began (as when the light bar comes to it),
+// then the tasks one after the other over the opened menu.
+void Checker::trace_layout() {
+  const Script& script = e_.script;
+  const ScriptSettings& s = script.settings;
+  const bool elite = s.elite_menu != 0;
+  place(context_a);
+  e_.caller_gone = 0;
+  e_.mark_set = 0;
+  if (s.show_file) {
+    host_.host_show_file(s.show_file->c_str());
+    host_.host_get_cursor(e_.cursor_x, e_.cursor_y);
+  }
+  if (s.print_start) draw(*s.print_start, role_plain, false);
+  for (size_t i = 0; i < script.options.size(); ++i) {
+    const MenuOption& o = script.options[i];
+    const uint8_t colour = static_cast<uint8_t>(player_.host_color & 0xFF);
+    const Context start = {e_.cursor_x, e_.cursor_y, colour};
+    LayoutText option = trace_text(LayoutKind::option, i + 1, option_line(i + 1, "menu"), o.text,
+                                   role_normal, elite);
+    const Context after = {e_.cursor_x, e_.cursor_y,
+                           static_cast<uint8_t>(player_.host_color & 0xFF)};
+    place(start);
+    const LayoutText bar =
+        trace_text(LayoutKind::option, i + 1, 0, o.text, role_highlighted, elite);
+    for (size_t k = 0; k < option.pieces.size() && k < bar.pieces.size(); ++k)
+      option.pieces[k].cells.insert(option.pieces[k].cells.end(), bar.pieces[k].cells.begin(),
+                                    bar.pieces[k].cells.end());
+    layout_.push_back(std::move(option));
+    if (o.help)
+      layout_.push_back(trace_text(LayoutKind::help, i + 1, option_line(i + 1, "help"), *o.help,
+                                   role_plain, elite));
+    place(after);
+  }
+  park_cursor(e_);
+  for (size_t t = 0; t < script.tasks.size(); ++t) {
+    e_.mark_set = 0;
+    layout_.push_back(trace_text(LayoutKind::task, t + 1, task_line(t + 1), script.tasks[t].text,
+                                 role_plain, s.elite_task != 0));
+    park_cursor(e_);
+  }
+}
+
+LayoutText Checker::trace_text(LayoutKind kind, size_t number, int line, const std::string& text,
+                               TextRole role, bool elite) {
+  LayoutText out;
+  out.kind = kind;
+  out.number = static_cast<int>(number);
+  out.line = line;
+  out.text = text;
+  const std::vector<size_t> cuts = layout_cuts(text);
+  for (size_t k = 0; k < cuts.size() && !e_.caller_gone; ++k) {
+    const size_t end = k + 1 < cuts.size() ? cuts[k + 1] : text.size();
+    TextTrace trace;
+    host_.begin(trace);
+    render_text(e_, text.substr(cuts[k], end - cuts[k]).c_str(), role, elite);
+    host_.end();
+    LayoutPiece piece;
+    piece.offset = cuts[k];
+    for (const DrawnCell& c : trace.cells) piece.cells.push_back({c.x, c.y});
+    out.pieces.push_back(std::move(piece));
+  }
+  e_.caller_gone = 0;  // a log-off code ends only the text it stands in
+  out.end_x = e_.cursor_x;
+  out.end_y = e_.cursor_y;
+  return out;
 }
 
 void Checker::check_settings() {
@@ -882,6 +994,7 @@ ScriptReport Checker::run() {
     check_layout();
     check_settings();
     check_places();
+    if (options_.layout) trace_layout();
     // Screen files that texts show: each once, at the first line that shows it.
     std::set<std::string> scanned;
     if (e_.script.settings.show_file) scanned.insert(upper_name(*e_.script.settings.show_file));
@@ -901,6 +1014,8 @@ ScriptReport Checker::run() {
   ScriptReport report;
   report.result = !loaded ? check_error : findings_.empty() ? check_clean : check_warnings;
   report.findings = std::move(findings_);
+  report.other_lines = std::move(other_lines_);
+  report.layout = std::move(layout_);
   return report;
 }
 

@@ -134,6 +134,11 @@ const Case cases[] = {
       "[overlap]",
       "S.VSC:4: warning: option 2: the help text is drawn over the option's own text at column 1, "
       "row 2 [overlap]"}},
+    {"tasks over an option and over the help texts' place, each named once",
+     TWO_OPTIONS "task \"%1,2%@7@xx%3,20%yy%1,1%zz\"\n  wait 9\ntask \"%20,5%fine\"\n  wait 9\n",
+     {"S.VSC:5: warning: task 1 is drawn over option 2 at column 1, row 2 [overlap]",
+      "S.VSC:5: warning: task 1 is drawn over the help text of option 1 at column 3, row 20: the "
+      "next help text covers it again [overlap]"}},
     {"option without a place of its own",
      "menu \"%1,1%@7,112@One\"\nmenu \"@7,112@ and two\"\n",
      {"S.VSC:2: warning: option 2: the text does not start at a place of its own (%x,y%), so it "

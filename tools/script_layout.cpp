@@ -1,0 +1,236 @@
+#include "tools/script_layout.h"
+
+#include <set>
+
+#include "engine/script/lexer.h"
+#include "engine/script/script.h"
+#include "tools/finding.h"
+#include "tools/script_lint.h"
+
+namespace {
+
+// One line of the script as the reader counts them, with where it starts in the script's bytes.
+struct SourceLine {
+  size_t offset = 0;
+  std::string text;
+};
+
+// The reader's lines of bytes. A piece's text is the script's bytes from its start: the reader
+// drops only the carriage return before a line feed, which comes after the text.
+std::vector<SourceLine> source_lines(const std::string& bytes) {
+  std::vector<SourceLine> lines;
+  ScriptLineSource source(bytes.data(), bytes.size());
+  ScriptLine line;
+  size_t at = 0;
+  while (source.read(line)) {
+    lines.push_back({at, std::string(line.text, line.length)});
+    size_t taken = line.piece_length;
+    if (line.line_feed && at + taken - 1 < bytes.size() && bytes[at + taken - 1] == '\r') ++taken;
+    at += taken;
+  }
+  return lines;
+}
+
+const char* kind_name(LayoutKind k) {
+  switch (k) {
+    case LayoutKind::option:
+      return "option";
+    case LayoutKind::help:
+      return "help";
+    case LayoutKind::task:
+      return "task";
+  }
+  return "option";
+}
+
+Keyword keyword_of(LayoutKind k) {
+  switch (k) {
+    case LayoutKind::option:
+      return Keyword::menu;
+    case LayoutKind::help:
+      return Keyword::help;
+    case LayoutKind::task:
+      return Keyword::task;
+  }
+  return Keyword::menu;
+}
+
+// The cells as runs along the rows, [x, y, count], each cell once.
+std::string cell_runs(const std::vector<LayoutCell>& cells) {
+  std::set<std::pair<int, int>> places;
+  for (const LayoutCell& c : cells) places.insert({c.y, c.x});
+  std::string out = "[";
+  int y = 0, x = 0, count = 0;
+  const auto flush = [&] {
+    if (count == 0) return;
+    if (out.size() > 1) out += ",";
+    out += "[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(count) + "]";
+  };
+  for (const auto& [row, column] : places) {
+    if (count > 0 && row == y && column == x + count) {
+      ++count;
+      continue;
+    }
+    flush();
+    y = row;
+    x = column;
+    count = 1;
+  }
+  flush();
+  return out + "]";
+}
+
+// The first macro of a text whose width is the caller's value: no field width (or 0).
+std::string unsized_macro(const std::string& text) {
+  for (const char* p = text.c_str();;) {
+    const InlineToken t = next_inline_token(p);
+    if (t.kind == TokenKind::end) return "";
+    p += t.length;
+    if (t.kind != TokenKind::delimited || t.code != code::macro) continue;
+    MacroCode m;
+    parse_macro(t.body, t.body_length, m);
+    if (!m.has_width || m.width <= 0) return m.name;
+  }
+}
+
+// The digits of one part of a position body (text[from, to) of the parameter p): a plain number
+// of at least 1 between blanks, written without escapes. Else why not.
+std::string read_coordinate(const Parameter& p, size_t line_offset, size_t from, size_t to,
+                            const char* which, LayoutCoordinate& out) {
+  size_t first = from, last = to;
+  while (first < last && is_script_blank(static_cast<unsigned char>(p.text[first]))) ++first;
+  while (last > first && is_script_blank(static_cast<unsigned char>(p.text[last - 1]))) --last;
+  const std::string word(p.text + first, last - first);
+  int16_t number = 0;
+  if (position_word(word.c_str(), static_cast<int>(word.size()), number) != PositionWord::number)
+    return std::string("its ") + which + " is " + word +
+           ", the place where the module started, which differs from call to call";
+  int value = 0;
+  for (size_t i = first; i < last; ++i) {
+    if (!is_script_digit(static_cast<unsigned char>(p.text[i])) ||
+        (i > first && p.columns[i] != p.columns[i - 1] + 1))
+      return std::string("its ") + which + " is not written as a plain number";
+    if (value < 10000) value = value * 10 + (p.text[i] - '0');
+  }
+  if (value == 0)
+    return std::string("its position code leaves the ") + which + " where the cursor was";
+  out.from = line_offset + p.columns[first] - 1;
+  out.to = line_offset + p.columns[last - 1];
+  out.value = value;
+  return "";
+}
+
+// A piece's place: its position code's digits, or where a code would go, or why it cannot move.
+LayoutPlace piece_place(const LayoutText& t, const LayoutPiece& piece, const Parameter& p,
+                        size_t line_offset, size_t open) {
+  LayoutPlace place;
+  const InlineToken token = next_inline_token(t.text.c_str() + piece.offset);
+  if (token.kind != TokenKind::delimited || token.code != code::position) {
+    place.insert = open + 1;  // only a text's start can be without a code
+    return place;
+  }
+  const size_t body = piece.offset + 1;
+  const size_t end = body + static_cast<size_t>(token.body_length);
+  place.code = true;
+  place.code_from = line_offset + p.columns[piece.offset] - 1;
+  place.code_to = line_offset + p.columns[end];
+  size_t comma = body;
+  while (comma < end && t.text[comma] != ',') ++comma;
+  place.why = read_coordinate(p, line_offset, body, comma, "column", place.x);
+  if (place.why.empty() && comma == end) place.why = "its position code gives no row";
+  if (place.why.empty())
+    place.why = read_coordinate(p, line_offset, comma + 1, end, "row", place.y);
+  if (!place.why.empty()) place.x = place.y = {};
+  return place;
+}
+
+LayoutSource text_source(const LayoutText& t, const std::vector<SourceLine>& lines) {
+  LayoutSource source;
+  const std::string unsized = unsized_macro(t.text);
+  if (!unsized.empty()) source.unsized = shown(unsized);
+  if (t.line < 1 || static_cast<size_t>(t.line) > lines.size()) return source;
+  // The text's parameter on its line, split as the reader splits it; it must be the text drawn.
+  const SourceLine& line = lines[static_cast<size_t>(t.line) - 1];
+  const KeywordLine k = find_keyword_line(line.text.c_str(), line.text.size());
+  if (k.row == nullptr || k.row->keyword != keyword_of(t.kind) || k.quote_missing) return source;
+  ParameterList list;
+  const SplitResult r = split_line_parameters(line.text.c_str(), k.parameters, true, list);
+  const Parameter& p = list.items[0];
+  if (r.count < 1 || !p.quoted || std::string(p.text, p.length) != t.text) return source;
+  source.found = true;
+  source.open = line.offset + static_cast<size_t>(p.column) - 1;
+  source.close = p.length == 0 ? source.open + 1 : line.offset + p.columns[p.length - 1];
+  for (const LayoutPiece& piece : t.pieces)
+    source.places.push_back(piece_place(t, piece, p, line.offset, source.open));
+  return source;
+}
+
+std::string coordinate_json(const LayoutCoordinate& c) {
+  return "[" + std::to_string(c.from) + "," + std::to_string(c.to) + "," + std::to_string(c.value) +
+         "]";
+}
+
+std::string text_json(const LayoutText& t, const LayoutSource& source) {
+  std::string out = "{\"kind\":\"" + std::string(kind_name(t.kind)) +
+                    "\",\"number\":" + std::to_string(t.number) +
+                    ",\"line\":" + std::to_string(t.line);
+  if (source.found)
+    out +=
+        ",\"open\":" + std::to_string(source.open) + ",\"close\":" + std::to_string(source.close);
+  if (!source.unsized.empty()) out += ",\"unsized\":" + json_string(source.unsized);
+  out += ",\"endX\":" + std::to_string(t.end_x) + ",\"endY\":" + std::to_string(t.end_y);
+  out += ",\"pieces\":[";
+  for (size_t i = 0; i < t.pieces.size(); ++i) {
+    const LayoutPiece& piece = t.pieces[i];
+    if (i > 0) out += ",";
+    out += "{\"offset\":" + std::to_string(piece.offset) + ",\"cells\":" + cell_runs(piece.cells);
+    if (!source.found) {
+      out += ",\"why\":\"its line could not be matched with the script\"}";
+      continue;
+    }
+    const LayoutPlace& place = source.places[i];
+    if (place.code)
+      out += ",\"code\":[" + std::to_string(place.code_from) + "," + std::to_string(place.code_to) +
+             "]";
+    else
+      out += ",\"insert\":" + std::to_string(place.insert);
+    if (!place.why.empty())
+      out += ",\"why\":" + json_string(place.why);
+    else if (place.code)
+      out += ",\"x\":" + coordinate_json(place.x) + ",\"y\":" + coordinate_json(place.y);
+    out += "}";
+  }
+  return out + "]}";
+}
+
+}  // namespace
+
+std::vector<size_t> layout_cuts(const std::string& text) {
+  std::vector<size_t> cuts{0};
+  for (const char* p = text.c_str();;) {
+    const InlineToken t = next_inline_token(p);
+    if (t.kind == TokenKind::end) break;
+    if (t.kind == TokenKind::delimited && t.code == code::position && p != text.c_str())
+      cuts.push_back(static_cast<size_t>(p - text.c_str()));
+    p += t.length;
+  }
+  return cuts;
+}
+
+std::vector<LayoutSource> layout_sources(const std::string& bytes,
+                                         const std::vector<LayoutText>& texts) {
+  const std::vector<SourceLine> lines = source_lines(bytes);
+  std::vector<LayoutSource> sources;
+  for (const LayoutText& t : texts) sources.push_back(text_source(t, lines));
+  return sources;
+}
+
+std::string layout_json(const std::string& bytes, const std::vector<LayoutText>& texts) {
+  const std::vector<LayoutSource> sources = layout_sources(bytes, texts);
+  std::string out = "{\"texts\":[";
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ",";
+    out += text_json(texts[i], sources[i]);
+  }
+  return out + "]}";
+}
