@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the playground (build-web/) and tests it in headless chromium against the built vdplay
-# and vdshot of build/. Skips, saying why, when the toolchain, the browser or the test packages
+# Builds the playground (build-web/) and tests it in headless chromium against the built vdplay,
+# vdshot and vsccheck of build/. Skips, saying why, when the toolchain, the browser or the test packages
 # are missing (scripts/setup.sh installs them all).
 #   scripts/test-playground.sh            CHROMIUM=PATH picks another chromium binary
 set -euo pipefail
@@ -23,5 +23,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 0
 fi
 bash scripts/build-playground.sh build-web >/dev/null
-SITE=build-web/site VDPLAY=build/player/vdplay VDSHOT=build/tools/vdshot CHROMIUM="$chromium" \
-  node --test --test-concurrency=1 playground/test/playground.test.mjs
+SITE=build-web/site VDPLAY=build/player/vdplay VDSHOT=build/tools/vdshot VSCCHECK=build/tools/vsccheck \
+  CHROMIUM="$chromium" node --test --test-concurrency=1 playground/test/playground.test.mjs \
+  playground/test/layout.test.mjs

@@ -6,6 +6,8 @@ const $ = (id) => document.getElementById(id);
 const source = $("source");
 let crlf = true;       // the script's lines end in CR LF
 let findings = [];     // { line, column, text, error, note }
+let layoutListener = null;  // the layout mode, while it is on: told each check with the layout
+let pickedLine = 0;    // the line the layout mode picked, marked in the line numbers
 
 export const currentFindings = () => findings;
 
@@ -30,9 +32,18 @@ export function scriptName() {
   return name && name !== "." && name !== ".." ? name : "MAIN.VSC";
 }
 
+// While the layout mode is on, each check traces the layout too and hands the result (worst,
+// findings, texts) to listener; null ends that.
+export function watchLayout(listener) {
+  layoutListener = listener;
+  if (!listener) markLine(0);
+}
+
 // Runs the checker on the script as written at path and lists what it finds.
 export function check(path) {
-  const { worst, findings: found } = engine.check(path, scriptBytes().bytes);
+  const bytes = scriptBytes().bytes;
+  const result = layoutListener ? engine.checkLayout(path, bytes) : engine.check(path, bytes);
+  const { worst, findings: found } = result;
   findings = found.map((f) => {
     const line = f.line || 0;
     const label = f.severity === "note" ? "note" : f.severity === "error" ? "" : "warning";
@@ -58,6 +69,7 @@ export function check(path) {
   $("check-summary").textContent =
       worst === 0 ? "- no findings" : worst === 1 ? "- warnings" : "- the script does not load";
   updateGutter();
+  if (layoutListener) layoutListener(result);
 }
 
 export function updateGutter() {
@@ -75,6 +87,7 @@ export function updateGutter() {
       span.className = marks.get(i);
       span.title = findings.filter((f) => f.line === i).map((f) => f.text).join("\n");
     }
+    if (i === pickedLine) span.classList.add("picked");
     gutter.appendChild(span);
     gutter.appendChild(document.createTextNode("\n"));
   }
@@ -90,6 +103,82 @@ function goToLine(line) {
   source.focus();
   source.setSelectionRange(start, end);
   source.scrollTop = Math.max(0, (line - 5) * 18);
+}
+
+// ---- the script by its bytes (the layout mode's changes) ----------------------------------
+
+// Where each byte of scriptBytes() is in the editor's text: index[b] is the text index of byte b
+// (one more entry for the end). A line end is two bytes in a CR LF script; a character outside the
+// 16-bit plane is two text units and one byte.
+function textIndices() {
+  const text = source.value;
+  const index = [];
+  for (let i = 0; i < text.length; ++i) {
+    index.push(i);
+    if (text[i] === "\n" && crlf) index.push(i);
+    const unit = text.charCodeAt(i);
+    if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < text.length) {
+      const next = text.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next < 0xe000) ++i;
+    }
+  }
+  index.push(text.length);
+  return index;
+}
+
+// The editor's line (number from 1, text) that holds byte offset of the script.
+export function lineAtByte(offset) {
+  const index = textIndices();
+  const at = index[Math.max(0, Math.min(offset, index.length - 1))];
+  const start = source.value.lastIndexOf("\n", at - 1) + 1;
+  const end = source.value.indexOf("\n", at);
+  const number = source.value.slice(0, start).split("\n").length;
+  return { number, text: source.value.slice(start, end < 0 ? source.value.length : end) };
+}
+
+// Replaces bytes of the script: edits are { at, length, text } in bytes of scriptBytes(), text in
+// characters that stand for one byte each (digits, blanks, %). Each goes into the editor as if
+// typed, so that the editor's own undo takes it back; the focus stays where it was. Every edit
+// fires the editor's input event.
+export function replaceBytes(edits) {
+  const index = textIndices();
+  const back = document.activeElement;
+  const { scrollTop } = source;
+  source.focus({ preventScroll: true });
+  for (const e of [...edits].sort((a, b) => b.at - a.at)) {
+    source.setSelectionRange(index[e.at], index[e.at + e.length]);
+    const done = e.text ? document.execCommand("insertText", false, e.text)
+                        : e.length === 0 || document.execCommand("delete");
+    if (!done) {
+      // A browser without execCommand: the change stands, the editor's undo does not know it.
+      source.setRangeText(e.text, index[e.at], index[e.at + e.length], "end");
+      source.dispatchEvent(new Event("input"));
+    }
+  }
+  source.scrollTop = scrollTop;
+  if (back && back !== source) back.focus({ preventScroll: true });
+}
+
+// Marks line (0: none) in the line numbers and brings it into view, without taking the focus.
+export function markLine(line) {
+  pickedLine = line;
+  updateGutter();
+  if (line && document.activeElement !== source) {
+    const top = (line - 1) * 18;
+    if (top < source.scrollTop || top > source.scrollTop + source.clientHeight - 36) {
+      source.scrollTop = Math.max(0, (line - 5) * 18);
+      $("gutter").scrollTop = source.scrollTop;
+    }
+  }
+}
+
+// Selects bytes from..to of the script in the editor and gives it the focus.
+export function selectBytes(from, to) {
+  const index = textIndices();
+  const { number } = lineAtByte(from);
+  source.focus();
+  source.setSelectionRange(index[from], index[to]);
+  source.scrollTop = Math.max(0, (number - 5) * 18);
 }
 
 // Calls edited after each change of the text.

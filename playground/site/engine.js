@@ -106,21 +106,37 @@ export function stillPicture() { return imageAt(vd._pg_still_picture()); }
 
 // ---- the checker and the code page ----------------------------------------------------------
 
-// Checks the script bytes as vsccheck checks the file at path (whose directory holds its screen
-// files), from memory: the worst severity (0 none, 1 warnings, 2 the script does not load) and
-// the findings as objects.
-export function check(path, bytes) {
+// Calls the export check with the path and the script's bytes in the module's memory.
+function withScript(path, bytes, check) {
   // Called directly: ccall takes any call made while the engine is paused for an asynchronous one.
   const size = vd.lengthBytesUTF8(path) + 1;
   const name = vd._malloc(size);
   vd.stringToUTF8(path, name, size);
   const data = vd._malloc(Math.max(bytes.length, 1));
   vd.HEAPU8.set(bytes, data);
-  const worst = vd._pg_check_script(name, data, bytes.length);
+  const worst = check(name, data, bytes.length);
   vd._free(data);
   vd._free(name);
+  return worst;
+}
+
+// Checks the script bytes as vsccheck checks the file at path (whose directory holds its screen
+// files), from memory: the worst severity (0 none, 1 warnings, 2 the script does not load) and
+// the findings as objects.
+export function check(path, bytes) {
+  const worst = withScript(path, bytes, vd._pg_check_script);
   const findings = vd.UTF8ToString(vd._pg_check_text()).split("\n").filter((l) => l).map((l) => JSON.parse(l));
   return { worst, findings };
+}
+
+// check, and the layout the menu draws as it opens (the layout mode): the findings, each with
+// also (the lines of the other texts it concerns), and texts, every option, help text and task
+// cut into pieces at its position codes, with the cells each piece writes and the bytes of the
+// script that place it (tools/script_layout.h).
+export function checkLayout(path, bytes) {
+  const worst = withScript(path, bytes, vd._pg_check_layout);
+  const { findings, texts } = JSON.parse(vd.UTF8ToString(vd._pg_layout_text()));
+  return { worst, findings, texts };
 }
 
 // The UTF-16 code unit of each of the 256 code page 437 bytes.

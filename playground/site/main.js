@@ -8,6 +8,7 @@ import { fromBase64 } from "./bytes.js";
 import { byteFor, setCodePage } from "./codepage.js";
 import { currentFindings, scriptBytes, scriptName, setScript, wireEditor } from "./editor.js";
 import * as engine from "./engine.js";
+import { focusLayout, layoutKey, layoutOn, layoutState, wireLayout } from "./layout.js";
 import { addFile, clearFiles, download, files, onFilesChanged, refuseFile, takeFiles } from "./files.js";
 import { checkDir, checkNow, hasEnded, isRunning, note, noteLink, runCount, runDir, scheduleReload, startRun } from "./runs.js";
 import { blinkPhase, canvas, dump, firstMenu, pngBlob, screenChanged, startScreen } from "./screen.js";
@@ -28,6 +29,11 @@ const scanCodes = {
 const controlKeys = { Escape: 27, Backspace: 8, Enter: 13, " ": 32 };
 
 function onScreenKey(event) {
+  // In the layout mode the keys move the texts and leave the menu alone.
+  if (layoutOn()) {
+    if (layoutKey(event)) event.preventDefault();
+    return;
+  }
   if (event.ctrlKey || event.altKey || event.metaKey) return;
   let scan = 0;
   let character = 0;
@@ -97,19 +103,21 @@ async function shareLink() {
   return url;
 }
 
-// A button whose work is done gives the keyboard back to the screen.
+// A button whose work is done gives the keyboard back to the screen (in the layout mode, to the
+// text picked).
 function onClick(id, action) {
   $(id).addEventListener("click", async () => {
     try {
       await action();
     } finally {
-      canvas.focus();
+      if (!focusLayout()) canvas.focus();
     }
   });
 }
 
 function wire() {
   wireEditor(scheduleReload);
+  wireLayout();
   onFilesChanged(scheduleReload);
   $("runtime-info").addEventListener("change", () => startRun(false));
   onClick("restart", () => startRun(true));
@@ -177,6 +185,7 @@ window.vdPlayground = {
   blinkPhase,
   pngBlob,
   shareLink,
+  layout: layoutState,
 };
 window.vdPlayground.ready = start().catch((e) => {
   note("The playground could not start: " + e.message + ".");

@@ -10,7 +10,7 @@ export const checkDir = "/play";   // the screen files beside the script the che
 const reloadDelayMs = 300;
 
 let running = null;     // promise of the run in progress
-let requested = null;   // the run to start next: { fresh, unattended }
+let requested = null;   // the run to start next: { fresh, unattended, option }
 let ended = false;      // the last run ended by itself; a key starts it again
 let reloadTimer = 0;
 let runs = 0;
@@ -50,6 +50,12 @@ function prepareFiles(fresh) {
   engine.writeFile(runDir + "/" + name, copy);
 }
 
+// The option (from 1) the next run opens on, written into the player's state file as the engine
+// writes it when a run ends (the engine's copy of the script is static).
+function openOn(option) {
+  engine.writeFile(runDir + "/VNDLSTAT.1", new TextEncoder().encode(scriptName() + "=" + option + "\r\n"));
+}
+
 // Checks the script as it is in the editor now (its screen files written first, unless a run just
 // wrote them).
 export function checkNow(write = true) {
@@ -70,10 +76,16 @@ function commandLine(unattended) {
   return args;
 }
 
-// Starts a run; a run in progress is ended first (the engine sees the caller go).
-export function startRun(fresh, unattended = null) {
-  // A fresh start still pending stays fresh when a reload is asked for before it begins.
-  requested = { fresh: fresh || (requested !== null && requested.fresh), unattended };
+// Starts a run; a run in progress is ended first (the engine sees the caller go). With option
+// (from 1), the menu opens on that option.
+export function startRun(fresh, unattended = null, option = 0) {
+  // A fresh start still pending stays fresh when a reload is asked for before it begins, and an
+  // option asked for stays asked for.
+  requested = {
+    fresh: fresh || (requested !== null && requested.fresh),
+    unattended,
+    option: option || (requested !== null ? requested.option : 0),
+  };
   ended = false;
   if (running) {
     engine.stopRun();
@@ -87,6 +99,7 @@ async function runLoop() {
     const r = requested;
     requested = null;
     prepareFiles(r.fresh);
+    if (r.option) openOn(r.option);
     note(r.unattended ? "Unattended run..." : refusedNote());
     ++runs;
     running = engine.run(commandLine(r.unattended));
