@@ -789,12 +789,13 @@ LayoutText Checker::trace_text(LayoutKind kind, size_t number, int line, const s
   const std::vector<size_t> cuts = layout_cuts(text);
   for (size_t k = 0; k < cuts.size() && !e_.caller_gone; ++k) {
     const size_t end = k + 1 < cuts.size() ? cuts[k + 1] : text.size();
+    LayoutPiece piece;
+    piece.offset = cuts[k];
+    piece.start = {e_.cursor_x, e_.cursor_y};
     TextTrace trace;
     host_.begin(trace);
     render_text(e_, text.substr(cuts[k], end - cuts[k]).c_str(), role, elite);
     host_.end();
-    LayoutPiece piece;
-    piece.offset = cuts[k];
     for (const DrawnCell& c : trace.cells) piece.cells.push_back({c.x, c.y});
     out.pieces.push_back(std::move(piece));
   }

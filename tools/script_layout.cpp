@@ -183,7 +183,9 @@ std::string text_json(const LayoutText& t, const LayoutSource& source) {
   for (size_t i = 0; i < t.pieces.size(); ++i) {
     const LayoutPiece& piece = t.pieces[i];
     if (i > 0) out += ",";
-    out += "{\"offset\":" + std::to_string(piece.offset) + ",\"cells\":" + cell_runs(piece.cells);
+    out += "{\"offset\":" + std::to_string(piece.offset) + ",\"at\":[" +
+           std::to_string(piece.start.x) + "," + std::to_string(piece.start.y) +
+           "],\"cells\":" + cell_runs(piece.cells);
     if (!source.found) {
       out += ",\"why\":\"its line could not be matched with the script\"}";
       continue;

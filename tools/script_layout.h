@@ -20,6 +20,7 @@ struct LayoutCell {
 // up to its first code).
 struct LayoutPiece {
   size_t offset = 0;              // where it starts in the drawn text
+  LayoutCell start;               // where the cursor was when it began
   std::vector<LayoutCell> cells;  // the cells of the 80x25 screen it writes, in drawing order
 };
 
@@ -72,7 +73,8 @@ std::vector<LayoutSource> layout_sources(const std::string& bytes,
 
 // The layout as one JSON object for the page: {"texts":[...]}, each text with its kind, number,
 // line, the byte offsets of its quotes in the script (bytes), the macro that makes its width the
-// caller's (a macro without a field width), where the cursor ends, and its pieces: the cells they
-// write (as runs [x, y, count]) and the bytes of their position code's column and row digits, or
-// where a code would go for a piece that has none, or why the piece cannot be moved.
+// caller's (a macro without a field width), where the cursor ends, and its pieces: where the cursor
+// was as each began, the cells they write (as runs [x, y, count]) and the bytes of their position
+// code's column and row digits, or where a code would go for a piece that has none, or why the
+// piece cannot be moved.
 std::string layout_json(const std::string& bytes, const std::vector<LayoutText>& texts);

@@ -118,6 +118,8 @@ TEST(Layout, BytesOfEveryCodeWhateverComesBefore) {
   const size_t open = bytes.find("menu \"") + 5;
   EXPECT_EQ(open, s[0].open);
   EXPECT_EQ(open + 1, s[0].places[0].insert);
+  EXPECT_EQ(1, report.layout[0].pieces[0].start.x);  // the menu's first text: where it opens
+  EXPECT_EQ(1, report.layout[0].pieces[0].start.y);
   EXPECT_FALSE(s[0].places[0].code);
   EXPECT_EQ("%3, 4%", span(bytes, s[0].places[1].code_from, s[0].places[1].code_to));
   EXPECT_EQ("3", span(bytes, s[0].places[1].x.from, s[0].places[1].x.to));
