@@ -22,7 +22,7 @@ let items = [];       // the outlines: { id, text, piece, part, parts, cells, bo
 let problems = new Map();  // line -> the checker's messages about the text there
 let selectedId = null;
 let openOption = 0;   // the option the engine was last asked to open on
-let drag = null;      // { item, from, dx, dy, members }
+let drag = null;      // { item, from, dx, dy }: the cell it began on and how far it has come
 
 export const layoutOn = () => on;
 
@@ -37,12 +37,8 @@ function name(item) {
   return item.parts > 1 ? `${base}, part ${item.part} of ${item.parts}` : base;
 }
 
-// Where a piece stands: its code's column and row, or the first cell it writes.
-function placeOf(piece) {
-  if (piece.x) return [piece.x[2], piece.y[2]];
-  const [x, y] = piece.cells.length ? piece.cells[0] : piece.at;
-  return [x, y];
-}
+// Where a piece stands: its code's column and row, or where the cursor was as it began.
+const placeOf = (piece) => (piece.x ? [piece.x[2], piece.y[2]] : piece.at);
 
 const sourceOffset = (item) => (item.piece.code ? item.piece.code[0] : item.piece.insert ?? item.text.open ?? 0);
 
@@ -234,7 +230,7 @@ function move(item, dx, dy) {
   const edits = [];
   let to = null;
   for (const { piece: q } of group) {
-    const [x, y] = q.x ? [q.x[2], q.y[2]] : q.at;
+    const [x, y] = placeOf(q);
     const nx = clamp(x + dx, 1, columns);
     const ny = clamp(y + dy, 1, rows);
     if (q === p) to = [nx, ny];
