@@ -1,8 +1,9 @@
 // Arbitrary bytes as a script through vsccheck's analysis (from memory), and through the code page
 // 437 converter both ways.
 // Checks that a load error is reported exactly when the result says so, that every finding points
-// into the file, that messages are UTF-8 and the JSON form stays on one line, and that code page
-// 437 comes back unchanged from UTF-8.
+// into the file, that messages are UTF-8 and the JSON form stays on one line, that the layout's
+// quotes and position codes are where it says in the bytes (the digits it would change digits of
+// the value it gives), and that code page 437 comes back unchanged from UTF-8.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = "/nonexistent-vandrel-fuzz/FUZZ.VSC";
 
   unsetenv("VDPLAY_ANSI");
-  const ScriptReport report = analyse_script_bytes(path, bytes);
+  CheckOptions options;
+  options.layout = true;
+  const ScriptReport report = analyse_script_bytes(path, bytes, options);
   const int lines = static_cast<int>(reader_lines(bytes).size());
   bool error = false;
   for (const Finding& finding : report.findings) {
@@ -64,6 +67,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(error == (report.result == check_error));
   check(report.result != check_clean || report.findings.empty());
+
+  // The layout: every text found in the bytes between its quotes, every code between its % signs.
+  check(!error || report.layout.empty());
+  const std::vector<LayoutSource> sources = layout_sources(bytes, report.layout);
+  check(sources.size() == report.layout.size());
+  const auto at = [&](size_t i) { return i < bytes.size() ? bytes[i] : '\0'; };
+  for (size_t t = 0; t < sources.size(); ++t) {
+    const LayoutSource& s = sources[t];
+    if (!s.found) continue;
+    check(s.open < s.close && at(s.open) == '"' && at(s.close) == '"');
+    check(s.places.size() == report.layout[t].pieces.size());
+    for (const LayoutPlace& p : s.places) {
+      if (!p.code) {
+        check(p.insert == s.open + 1 && p.why.empty());
+        continue;
+      }
+      check(s.open < p.code_from && p.code_to <= s.close);
+      check(at(p.code_from) == '%' && at(p.code_to - 1) == '%');
+      if (!p.why.empty()) continue;
+      for (const LayoutCoordinate& c : {p.x, p.y}) {
+        check(p.code_from < c.from && c.from < c.to && c.to < p.code_to);
+        int value = 0;
+        for (size_t i = c.from; i < c.to; ++i) {
+          check(at(i) >= '0' && at(i) <= '9');
+          if (value < 10000) value = value * 10 + (at(i) - '0');
+        }
+        check(value == c.value && value >= 1);
+      }
+    }
+  }
+  const std::string layout = layout_json(bytes, report.layout);
+  check(valid_utf8(layout) && std::none_of(layout.begin(), layout.end(), [](char c) {
+          return static_cast<unsigned char>(c) < 0x20;
+        }));
 
   // Code page 437 to UTF-8 and back is the identity; UTF-8 input converts or is refused.
   std::string back;
