@@ -750,14 +750,15 @@ void Checker::trace_layout() {
     host_.host_get_cursor(e_.cursor_x, e_.cursor_y);
   }
   if (s.print_start) draw(*s.print_start, role_plain, false);
+  const auto here = [this] {
+    return Context{e_.cursor_x, e_.cursor_y, static_cast<uint8_t>(player_.host_color & 0xFF)};
+  };
   for (size_t i = 0; i < script.options.size(); ++i) {
     const MenuOption& o = script.options[i];
-    const uint8_t colour = static_cast<uint8_t>(player_.host_color & 0xFF);
-    const Context start = {e_.cursor_x, e_.cursor_y, colour};
+    const Context start = here();
     LayoutText option = trace_text(LayoutKind::option, i + 1, option_line(i + 1, "menu"), o.text,
                                    role_normal, elite);
-    const Context after = {e_.cursor_x, e_.cursor_y,
-                           static_cast<uint8_t>(player_.host_color & 0xFF)};
+    const Context after = here();
     place(start);
     const LayoutText bar =
         trace_text(LayoutKind::option, i + 1, 0, o.text, role_highlighted, elite);
