@@ -333,6 +333,7 @@ function problemsOf(findings) {
 
 // Each check while the mode is on brings the layout as the script is now.
 function onChecked(result) {
+  const loadedBefore = loads;
   loads = result.worst !== 2;
   texts = loads ? result.texts : [];
   problems = problemsOf(result.findings);
@@ -348,6 +349,7 @@ function onChecked(result) {
   const item = selectedItem();
   if (item) {
     markLine(lineAtByte(sourceOffset(item)).number);
+    if (!loadedBefore) say(describe(item) + ".");
     if (document.activeElement === item.element) showTip(item);
   } else {
     select(items.find((i) => i.text.kind === "option") || items[0] || null);
