@@ -7,10 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/runtime/renderer.h"
-#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
+#include "engine/startup/probe.h"
 #include "host/types.h"
 #include "platform/pc/cp437.h"
 #include "tools/cp437_convert.h"
@@ -408,11 +407,10 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, TextKind ki
         if (q.empty() || is_number_text(q) || names_equal(q.c_str(), "STARTX") ||
             names_equal(q.c_str(), "STARTY"))
           continue;
-        const int x =
-            position_value(*c_.engine, parts[0].c_str(), static_cast<int>(parts[0].size()));
+        const int x = c_.probe->position_value(parts[0].c_str(), static_cast<int>(parts[0].size()));
         const int y = !has_comma ? 0
-                                 : position_value(*c_.engine, parts[1].c_str(),
-                                                  static_cast<int>(parts[1].size()));
+                                 : c_.probe->position_value(parts[1].c_str(),
+                                                            static_cast<int>(parts[1].size()));
         std::string effect = "the caller sees none of it and the text goes on ";
         if (x == 0 && y == 0)
           effect += "where the cursor is";
