@@ -76,10 +76,10 @@ struct ScriptFile {
 void load_loop(benchmark::State& state, const ScriptFile& file, size_t options, size_t tasks) {
   NullHost host;
   Engine e(host);
-  e.script_name = "BENCH.VSC";
+  e.reader.script_name = "BENCH.VSC";
   if (file.path.empty()) return state.SkipWithError("cannot write the script file");
   for (auto _ : state) {
-    if (!load_script(e, file.path.c_str())) return state.SkipWithError(e.error_text.c_str());
+    if (!load_script(e, file.path.c_str())) return state.SkipWithError(e.reader.error_text.c_str());
     benchmark::DoNotOptimize(e.script.options.data());
   }
   if (e.script.options.size() != options || e.script.tasks.size() != tasks)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/runtime/presentation.h"
+#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "tests/support/null_host.h"
 
@@ -34,7 +35,7 @@ void BM_LightBarMove(benchmark::State& state) {
   }
   NullHost host;
   Engine e(host);
-  if (!load_script(e, path.c_str())) state.SkipWithError(e.error_text.c_str());
+  if (!load_script(e, path.c_str())) state.SkipWithError(e.reader.error_text.c_str());
   int current = 0;
   long moves = 0;
   for (auto _ : state) {

@@ -26,7 +26,7 @@ bool starts_with(const std::string& s, const char* prefix) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeHost host;
   Engine e{host};
-  e.script_name = "FUZZ.VSC";
+  e.reader.script_name = "FUZZ.VSC";
   const bool ok = load_script_bytes(e, data, size);
 
   const Script& s = e.script;
@@ -38,17 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(s.settings.emulation <= 2);
   if (s.settings.hide_enabled) check(s.settings.hide_x >= 1 && s.settings.hide_y >= 1);
   if (ok) {
-    check(e.error_text.empty());
+    check(e.reader.error_text.empty());
     check(!s.options.empty() || !s.tasks.empty());
   } else {
-    check(starts_with(e.error_text, "ERROR -> ") && e.error_text.size() <= 159);
-    check(e.error_text.find("(FUZZ.VSC)") != std::string::npos);
+    check(starts_with(e.reader.error_text, "ERROR -> ") && e.reader.error_text.size() <= 159);
+    check(e.reader.error_text.find("(FUZZ.VSC)") != std::string::npos);
     // The line as a value is the one the message names.
     const LoadError error = load_error(e);
-    check(error.message == e.error_text && error.file == e.script_name);
+    check(error.message == e.reader.error_text && error.file == e.reader.script_name);
     const std::string named = " in line " + std::to_string(error.line) + " (";
-    check((error.line == 0) == (e.error_text.find(" in line ") == std::string::npos));
-    if (error.line != 0) check(e.error_text.find(named) != std::string::npos);
+    check((error.line == 0) == (e.reader.error_text.find(" in line ") == std::string::npos));
+    if (error.line != 0) check(e.reader.error_text.find(named) != std::string::npos);
     check(error.column >= 0 && error.column <= 1023);
   }
   check(host.calls.empty());  // the reader shows nothing itself

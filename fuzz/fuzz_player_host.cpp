@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fake_clock_value += in.byte() * 8u;
         break;
       case 12:
-        host.host_release_slice();
+        host.host_release_slice(SliceWait{});
         break;
       case 13: {
         const int running = host.host_keep_running();

@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine e{host};
   render_text(e, text.c_str(), role, elite);
 
-  check(e.output_count == 0);
-  check(e.elite_output == (elite ? 1 : 0));
-  check(e.cursor_x >= 1 && e.cursor_y >= 1);
+  check(e.out.count == 0);
+  check(e.out.elite == (elite ? 1 : 0));
+  check(e.out.cursor_x >= 1 && e.out.cursor_y >= 1);
   // Log off comes only from the text itself, never from a macro value, and nothing follows it.
   const size_t end = text.find('\0');
   const std::string drawn = text.substr(0, end);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (host.calls[i] != "log_off") continue;
     check(drawn.find('\xfd') != std::string::npos);
     check(i + 1 == host.calls.size());
-    check(e.caller_gone == 1);
+    check(e.run.caller_gone == 1);
   }
   check(host.ticks <= 400);  // no wait outlives the call
   return 0;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/runtime/script_run.h"
+#include "engine/script/engine.h"
 #include "engine/startup/startup.h"
 #include "fuzz/work_dir.h"
 #include "tests/support/null_host.h"
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Engine e(host);
   const char* args[] = {"VANDREL", "-AASC", path.c_str()};
   process_arguments(e, 3, args);
-  if (e.output_count != 0) std::abort();                                   // nothing left unsent
+  if (e.out.count != 0) std::abort();                                      // nothing left unsent
   if (!e.script.options.empty() || !e.script.tasks.empty()) std::abort();  // released
   if (host.ticks > tick_limit + 1) std::abort();  // the call ended at its limit
   return 0;

@@ -40,8 +40,9 @@ class HostServices {
   virtual KeyCode host_poll_key() = 0;
   // The PC tick count, 18.2 a second; only differences are used.
   virtual uint32_t host_ticks() = 0;
-  // Gives the rest of the time slice back while idle.
-  virtual void host_release_slice() = 0;
+  // Gives the rest of the time slice back while idle; wait says until when nothing but a key or
+  // the end of the call can change what the engine does (releasing is true during the call).
+  virtual void host_release_slice(const SliceWait& wait) = 0;
   // Nonzero while the call may go on; 0 once the caller is gone, out of time or idle too long.
   virtual int host_keep_running() = 0;
   // Hands a key to the host's own menu after the engine ends.
@@ -78,6 +79,9 @@ class HostServices {
   virtual int host_lock_file(const char* path) = 0;
   // Gives back a lock taken by host_lock_file.
   virtual void host_unlock_file(int handle) = 0;
+  // The value of the environment variable name of the process the engine runs in, or null when
+  // it is not set; valid until the next host operation.
+  virtual const char* host_environment(const char* name) = 0;
   // 1 and the text (at most max_length characters) for a known variable; 0 and "" otherwise.
   virtual int expand_variable(const char* name, char* out, int max_length) = 0;
 };

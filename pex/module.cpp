@@ -2,7 +2,6 @@
 // and the routines it calls. The header is the one symbol the module exports.
 #include <cstdint>
 
-#include "engine/script/engine.h"
 #include "engine/startup/startup.h"
 #include "pex/proboard.h"
 #include "pex/proboard_host.h"
@@ -35,8 +34,7 @@ int main_entry(int argc, const char* const* argv) {
   try {
     ProBoardHost host(service_table, host_data);
     host.begin_call(argc, argv);
-    Engine e(host);
-    return module_main(e, argc, argv);
+    return module_main(host, argc, argv);
   } catch (...) {
     return 0;
   }

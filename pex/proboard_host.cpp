@@ -284,7 +284,7 @@ uint32_t ProBoardHost::host_ticks() {
   return pc_->tick_count();
 }
 
-void ProBoardHost::host_release_slice() {
+void ProBoardHost::host_release_slice(const SliceWait&) {
   // A menu that read the clock since its last release waits for something in time (a task text,
   // a pause): it gets the processor back every tick. One that did not can only be woken by a key,
   // or by the end of the call, whose moments this host knows; the processor is given back until
@@ -429,6 +429,10 @@ int ProBoardHost::host_lock_file(const char* path) {
 
 void ProBoardHost::host_unlock_file(int handle) {
   unlock_file(handle);
+}
+
+const char* ProBoardHost::host_environment(const char* name) {
+  return pb_getenv(table_, name);  // the environment of ProBoard, whose process the module is
 }
 
 int ProBoardHost::expand_variable(const char* name, char* out, int max_length) {

@@ -38,7 +38,7 @@ class ProBoardHost : public HostServices {
   void host_message(const char* text) override;
   KeyCode host_poll_key() override;
   uint32_t host_ticks() override;
-  void host_release_slice() override;
+  void host_release_slice(const SliceWait& wait) override;
   int host_keep_running() override;
   void host_pass_key(KeyCode key) override;
   void host_log_off() override;
@@ -54,6 +54,7 @@ class ProBoardHost : public HostServices {
   int host_node_number() override;
   int host_lock_file(const char* path) override;
   void host_unlock_file(int handle) override;
+  const char* host_environment(const char* name) override;
   int expand_variable(const char* name, char* out, int max_length) override;
 
   // The attribute last set with host_set_color (starts at 7).

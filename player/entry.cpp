@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/engine.h"
+#include "engine/script/script.h"
 #include "engine/startup/startup.h"
 #include "platform/posix/files.h"
 #include "player/player.h"
@@ -233,17 +233,15 @@ int vdplay_main(Player& p, int argc, const char* const* argv, bool attach_consol
   std::vector<const char*> run = list;
   int resume = 0;
   for (;;) {
-    Engine e(host);
-    e.resume_option = resume;
-    p.engine = &e;
-    process_arguments(e, static_cast<int>(run.size()), run.data());
-    p.engine = nullptr;
+    p.run = RunPlace{};
+    p.run.resume_option = resume;
+    run_arguments(host, p.run, static_cast<int>(run.size()), run.data());
     if (!p.reload_pending) break;
     // A watched file changed: the script that was running starts again on the option that was
     // current, on a fresh screen, with the rest of the command line after it.
     p.reload_pending = false;
-    if (e.ended_option != 0) resume = e.ended_option;
-    run = from_script(run, e.running_argument);
+    if (p.run.ended_option != 0) resume = p.run.ended_option;
+    run = from_script(run, p.run.running_argument);
     if (!player_check_saved_script(p)) break;
     reset_screen(p);
   }

@@ -1,21 +1,20 @@
 // --watch: the files a run uses are watched, and a change winds the engine up as if the caller had
 // gone, so that the player's entry can start the current script again (see vdplay_main).
 #include "engine/script/dos_path.h"
-#include "engine/script/engine.h"
 #include "player/player.h"
 
 bool player_reload_due(Player& p) {
   if (!p.watch) return false;
   if (p.reload_pending) return true;
-  if (p.engine != nullptr && p.engine->script_path != p.watched_script) {
-    p.watched_script = p.engine->script_path;
+  if (p.run.script_path != p.watched_script) {
+    p.watched_script = p.run.script_path;
     if (!p.watched_script.empty()) watcher_add(p.watcher, resolve_dos_path(p.watched_script));
   }
   if (!watcher_changed(p.watcher, watcher_now_ms())) return false;
   p.reload_pending = true;
   // The engine unwinds from wherever it is (a menu, a pause, a report) and runs no further
   // script; its result no longer matters, as the run starts again.
-  if (p.engine != nullptr) p.engine->caller_gone = 1;
+  p.run.caller_gone = 1;
   return true;
 }
 

@@ -22,8 +22,6 @@
 #include "player/file_watcher.h"
 #include "player/run_log.h"
 
-struct Engine;
-
 // What --watch learns of a saved script before it runs it (vdplay's checker): whether it loads,
 // the reader's message and the checker's advice on it when it does not, the warnings when it
 // does. Texts in code page 437, as the status line shows them.
@@ -64,7 +62,8 @@ struct Player {
   FileWatcher watcher;
   std::string watched_script;   // the script path last given to the watcher
   bool reload_pending = false;  // a change was seen; the engine is being wound up
-  Engine* engine = nullptr;     // the engine of the current run, while it runs
+  RunPlace run;                 // where the current run is; a reload ends it (caller_gone)
+  SliceWait slice_wait;         // what the engine waits for while it gives its slice back
   // The checker of a saved script (the host path of the script file); empty: none, the script is
   // run as it is.
   std::function<WatchCheck(const std::string& path)> watch_check;
@@ -151,7 +150,7 @@ class PlayerHost : public HostServices {
   void host_message(const char* text) override;
   KeyCode host_poll_key() override;
   uint32_t host_ticks() override;
-  void host_release_slice() override;
+  void host_release_slice(const SliceWait& wait) override;
   int host_keep_running() override;
   void host_pass_key(KeyCode key) override;
   void host_log_off() override;
@@ -167,6 +166,7 @@ class PlayerHost : public HostServices {
   int host_node_number() override;
   int host_lock_file(const char* path) override;
   void host_unlock_file(int handle) override;
+  const char* host_environment(const char* name) override;
   int expand_variable(const char* name, char* out, int max_length) override;
 
  private:

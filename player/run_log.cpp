@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "engine/script/dos_path.h"
-#include "engine/script/engine.h"
 #include "engine/script/script.h"
 #include "engine/startup/startup.h"
 #include "player/player.h"
@@ -126,13 +125,12 @@ const RunFile* run_log_clash(const std::string& path, const std::vector<RunFile>
 
 std::vector<RunFile> player_run_files(Player& p, const std::vector<const char*>& arguments) {
   PlayerHost host(p);
-  Engine e(host);
   std::vector<RunFile> files;
   for (size_t i = 1; i < arguments.size(); ++i) {
     const std::string arg = arguments[i];
     if (arg.size() >= 2 && arg[0] == '-') continue;  // a switch the engine takes
     std::string path;
-    locate_script(e, arg, path);
+    locate_script(host, arg, path);
     files.push_back({resolve_dos_path(path), "a script the run reads"});
   }
   // The directory show takes screen files from, found as find_screen_file finds a file in it.

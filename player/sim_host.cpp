@@ -5,7 +5,6 @@
 #include <ctime>
 
 #include "engine/script/dos_path.h"
-#include "engine/script/engine.h"
 #include "engine/script/script.h"
 #include "host/text_format.h"
 #include "platform/pc/cp437.h"
@@ -228,11 +227,11 @@ void PlayerHost::host_send_rip(const char* name) {
 }
 
 void PlayerHost::host_message(const char* text) {
-  if (p_.watch && p_.engine != nullptr && !p_.engine->script_path.empty()) {
+  if (p_.watch && !p_.run.script_path.empty()) {
     // A script that does not load waits for the next edit, with the checker's advice.
     WatchCheck c;
     c.error = text;
-    if (p_.watch_check) c.advice = p_.watch_check(resolve_dos_path(p_.engine->script_path)).advice;
+    if (p_.watch_check) c.advice = p_.watch_check(resolve_dos_path(p_.run.script_path)).advice;
     player_wait_for_change(p_, watch_error_text(c));
     return;
   }
@@ -268,14 +267,20 @@ uint32_t PlayerHost::host_ticks() {
   return player_ticks(p_);
 }
 
-void PlayerHost::host_release_slice() {
+void PlayerHost::host_release_slice(const SliceWait& wait) {
   if (p_.fast) {
     fast_clock_jump(p_);  // nothing to wait for: the next tick is here at once
     return;
   }
   if (!p_.console_open) return;
+  p_.slice_wait = wait;  // the page reads it while the engine waits here
   player_present(p_);
   idle_wait(p_, tick_ms);
+  p_.slice_wait.releasing = false;
+}
+
+const char* PlayerHost::host_environment(const char* name) {
+  return std::getenv(name);
 }
 
 int PlayerHost::host_keep_running() {

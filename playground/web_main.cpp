@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/script/engine.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/ticks.h"
 #include "player/player.h"
@@ -41,8 +40,8 @@ Player& fresh_player() {
 }  // namespace
 
 int64_t web_ticks_until_due() {
-  if (!player || !player->engine || !player->engine->slice_wait.releasing) return web_due_unknown;
-  const SliceWait& wait = player->engine->slice_wait;
+  if (!player || !player->slice_wait.releasing) return web_due_unknown;
+  const SliceWait& wait = player->slice_wait;
   const uint32_t now = pc_ticks();
   int64_t due = web_due_never;
   const auto sooner = [&due](uint32_t ticks) {

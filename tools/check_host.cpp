@@ -85,7 +85,7 @@ uint32_t RecordingHost::host_ticks() {
   return clock_ += clock_step;
 }
 
-void RecordingHost::host_release_slice() {}
+void RecordingHost::host_release_slice(const SliceWait&) {}
 
 int RecordingHost::host_keep_running() {
   return 1;

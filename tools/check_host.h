@@ -55,7 +55,7 @@ class RecordingHost : public PlayerHost {
   void host_show_file(const char* name) override;
   KeyCode host_poll_key() override;
   uint32_t host_ticks() override;
-  void host_release_slice() override;
+  void host_release_slice(const SliceWait& wait) override;
   int host_keep_running() override;
 
  private:

@@ -12,13 +12,11 @@
 #include <memory>
 #include <set>
 
-#include "engine/runtime/presentation.h"
-#include "engine/runtime/renderer.h"
 #include "engine/runtime/script_run.h"
 #include "engine/script/dos_path.h"
-#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
+#include "engine/startup/probe.h"
 #include "host/text_format.h"
 #include "pex/variables.h"
 #include "platform/pc/sauce.h"
@@ -199,7 +197,7 @@ struct OptionDrawing {
 class Checker {
  public:
   Checker(const std::string& path, const CheckOptions& options, const std::string* bytes = nullptr)
-      : path_(path), options_(options), given_bytes_(bytes), host_(player_), e_(host_) {}
+      : path_(path), options_(options), given_bytes_(bytes), host_(player_), probe_(host_) {}
 
   ScriptReport run();
 
@@ -252,7 +250,7 @@ class Checker {
   std::string art_name_;
   Player player_;
   RecordingHost host_;
-  Engine e_;
+  ScriptProbe probe_;
   std::vector<KeywordLine> lines_;
   std::vector<Finding> findings_;
   std::vector<OtherLine> other_lines_;
@@ -291,17 +289,14 @@ void Checker::place(const Context& c) {
   player_.host_cursor_x = c.x;
   player_.host_cursor_y = c.y;
   player_.host_color = c.colour;
-  e_.cursor_x = c.x;
-  e_.cursor_y = c.y;
+  probe_.set_cursor(c.x, c.y);
 }
 
 TextTrace Checker::draw(const std::string& text, TextRole role, bool elite) {
   TextTrace t;
   host_.begin(t);
-  e_.caller_gone = 0;  // a log-off code ends only the text it stands in
-  render_text(e_, text.c_str(), role, elite);
+  probe_.draw_text(text, role, elite);
   host_.end();
-  e_.caller_gone = 0;
   return t;
 }
 
@@ -351,7 +346,7 @@ void Checker::report_files(const TextTrace& t, int line, const std::string& owne
 }
 
 void Checker::check_links() {
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   const int count = static_cast<int>(script.options.size());
   static const char* const goto_keywords[4] = {"leftgoto", "rightgoto", "upgoto", "downgoto"};
   static const char* const key_names[4] = {"Left", "Right", "Up", "Down"};
@@ -379,7 +374,7 @@ void Checker::check_links() {
 }
 
 void Checker::check_keys() {
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   const std::vector<MenuOption>& options = script.options;
   if (options.empty()) return;  // without options no key but the first ever counts
   const bool numeric = script.settings.numeric != 0;
@@ -425,7 +420,7 @@ void Checker::check_keys() {
 }
 
 void Checker::check_layout() {
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   const ScriptSettings& s = script.settings;
 
   // The opening, as the menu draws it first: the screen file, then the print-start text.
@@ -435,7 +430,7 @@ void Checker::check_layout() {
     host_.begin(t);
     host_.host_show_file(s.show_file->c_str());
     host_.end();
-    host_.host_get_cursor(e_.cursor_x, e_.cursor_y);
+    probe_.cursor_from_host();
     report_files(t, last_line("show"), "show");
     if (t.missing_files.empty()) {
       art_.assign(player_.screen.video_buffer,
@@ -457,7 +452,7 @@ void Checker::check_layout() {
 }
 
 void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   const bool elite = script.settings.elite_menu != 0;
 
   for (size_t i = 0; i < script.options.size(); ++i) {
@@ -605,7 +600,7 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
   // One help text of another width shows with every other option; name the one line to change:
   // the help text that leaves a tail with the most options (too wide), or the option that most
   // help texts leave a tail with (its own help too narrow, or none). On a tie, the narrower.
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   while (!tails.empty()) {
     std::map<size_t, std::vector<size_t>> from;  // a -> the options b it leaves a tail with
     std::map<size_t, std::vector<size_t>> into;  // b -> the options a that leave one with it
@@ -676,20 +671,18 @@ void Checker::report_help_tails(std::map<std::pair<size_t, size_t>, std::set<int
 }
 
 void Checker::check_tasks_and_ends(const std::vector<OptionDrawing>& drawings) {
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   const ScriptSettings& s = script.settings;
 
   // The tasks take turns over the opened menu: open it as the menu does, then draw each task in
   // turn and park the cursor after it, so that a task that goes on from where the one before it
   // rested is drawn where a caller sees it.
   place(context_a);
-  e_.caller_gone = 0;
-  draw_menu(e_, start_option_index(script));
-  e_.caller_gone = 0;
+  probe_.open_menu();
   for (size_t t = 0; t < script.tasks.size(); ++t) {
-    e_.mark_set = 0;
+    probe_.forget_mark();
     const TextTrace trace = draw(script.tasks[t].text, role_plain, s.elite_task != 0);
-    park_cursor(e_);
+    probe_.park_cursor();
     const int line = task_line(t + 1);
     report_edge(trace, line, format_text("task %zu: the text", t + 1));
     check_art(trace, line, format_text("task %zu", t + 1), true);
@@ -697,7 +690,7 @@ void Checker::check_tasks_and_ends(const std::vector<OptionDrawing>& drawings) {
     if (lint_.bad_place_lines.count(line) == 0) check_task_over_options(trace, t, drawings);
   }
   if (s.print_end) {
-    e_.mark_set = 0;
+    probe_.forget_mark();
     const int line = last_line("printend");
     const TextTrace t = draw(*s.print_end, role_plain, false);
     report_edge(t, line, "printend: the text");
@@ -739,19 +732,21 @@ void Checker::check_task_over_options(const TextTrace& trace, size_t task,
 // bar and help text drawn from where its normal form began (as when the light bar comes to it),
 // then the tasks one after the other over the opened menu.
 void Checker::trace_layout() {
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   const ScriptSettings& s = script.settings;
   const bool elite = s.elite_menu != 0;
   place(context_a);
-  e_.caller_gone = 0;
-  e_.mark_set = 0;
+  probe_.end_text();
+  probe_.forget_mark();
   if (s.show_file) {
     host_.host_show_file(s.show_file->c_str());
-    host_.host_get_cursor(e_.cursor_x, e_.cursor_y);
+    probe_.cursor_from_host();
   }
   if (s.print_start) draw(*s.print_start, role_plain, false);
   const auto here = [this] {
-    return Context{e_.cursor_x, e_.cursor_y, static_cast<uint8_t>(player_.host_color & 0xFF)};
+    int16_t x = 0, y = 0;
+    probe_.cursor(x, y);
+    return Context{x, y, static_cast<uint8_t>(player_.host_color & 0xFF)};
   };
   for (size_t i = 0; i < script.options.size(); ++i) {
     const MenuOption& o = script.options[i];
@@ -771,12 +766,12 @@ void Checker::trace_layout() {
                                    role_plain, elite));
     place(after);
   }
-  park_cursor(e_);
+  probe_.park_cursor();
   for (size_t t = 0; t < script.tasks.size(); ++t) {
-    e_.mark_set = 0;
+    probe_.forget_mark();
     layout_.push_back(trace_text(LayoutKind::task, t + 1, task_line(t + 1), script.tasks[t].text,
                                  role_plain, s.elite_task != 0));
-    park_cursor(e_);
+    probe_.park_cursor();
   }
 }
 
@@ -788,26 +783,26 @@ LayoutText Checker::trace_text(LayoutKind kind, size_t number, int line, const s
   out.line = line;
   out.text = text;
   const std::vector<size_t> cuts = layout_cuts(text);
-  for (size_t k = 0; k < cuts.size() && !e_.caller_gone; ++k) {
+  bool going_on = true;
+  for (size_t k = 0; k < cuts.size() && going_on; ++k) {
     const size_t end = k + 1 < cuts.size() ? cuts[k + 1] : text.size();
     LayoutPiece piece;
     piece.offset = cuts[k];
-    piece.start = {e_.cursor_x, e_.cursor_y};
+    probe_.cursor(piece.start.x, piece.start.y);
     TextTrace trace;
     host_.begin(trace);
-    render_text(e_, text.substr(cuts[k], end - cuts[k]).c_str(), role, elite);
+    going_on = probe_.draw_piece(text.substr(cuts[k], end - cuts[k]), role, elite);
     host_.end();
     for (const DrawnCell& c : trace.cells) piece.cells.push_back({c.x, c.y});
     out.pieces.push_back(std::move(piece));
   }
-  e_.caller_gone = 0;  // a log-off code ends only the text it stands in
-  out.end_x = e_.cursor_x;
-  out.end_y = e_.cursor_y;
+  probe_.end_text();
+  probe_.cursor(out.end_x, out.end_y);
   return out;
 }
 
 void Checker::check_settings() {
-  const Script& script = e_.script;
+  const Script& script = probe_.script();
   const ScriptSettings& s = script.settings;
   if (!script.tasks.empty() && !s.no_loop) {
     const bool all_zero = std::all_of(script.tasks.begin(), script.tasks.end(),
@@ -859,10 +854,11 @@ void Checker::find_more_load_errors(int first_line) {
       lines[k].text.clear();
     std::string rebuilt;
     for (const ReaderLine& l : lines) rebuilt += l.text + "\n";
-    if (load_script_bytes(e_, rebuilt.data(), rebuilt.size())) break;
-    const int next = load_error(e_).line;
+    if (probe_.load_bytes(rebuilt.data(), rebuilt.size(), nullptr, nullptr)) break;
+    const LoadError error = probe_.error();
+    const int next = error.line;
     if (next <= line) break;  // no line to point at, or the same again
-    findings_.push_back({path_, next, 0, Severity::error, "load", e_.error_text});
+    findings_.push_back({path_, next, 0, Severity::error, "load", error.message});
     explain_load_error(lint_context(), bytes_, next, findings_);
     line = next;
   }
@@ -871,7 +867,7 @@ void Checker::find_more_load_errors(int first_line) {
 LintContext Checker::lint_context() {
   LintContext c;
   c.file = path_;
-  c.engine = &e_;
+  c.probe = &probe_;
   c.known_macro = [this](const std::string& name) {
     if (names_equal(name.c_str(), "INFO") || names_equal(name.c_str(), "VDL")) return true;
     for (int i = 0; i < proboard_variable_count(); ++i)
@@ -940,7 +936,7 @@ void Checker::check_screen_file(const std::string& name, int line) {
 }
 
 void Checker::check_places() {
-  const ScriptSettings& s = e_.script.settings;
+  const ScriptSettings& s = probe_.script().settings;
   const int slice = last_line("timeslice");
   if (slice != 0 && s.timeslice == 0)
     add(slice, "setting",
@@ -958,7 +954,7 @@ void Checker::check_places() {
 }
 
 ScriptReport Checker::run() {
-  set_script_names(e_, path_);
+  probe_.name_script(path_);
   player_.script_dir = script_directory(path_);
   std::string reason;
   const bool readable =
@@ -970,13 +966,12 @@ ScriptReport Checker::run() {
     report.findings.push_back({path_, 0, 0, Severity::error, "load", "cannot be read: " + reason});
     return report;
   }
-  LineLog log{&e_.script, {}};
+  LineLog log{&probe_.script(), {}};
   // The bytes read are the script checked; a file that is not there fails as the player's does.
-  const bool loaded =
-      readable ? load_script_bytes_observed(e_, bytes_.data(), bytes_.size(), note_line, &log)
-               : load_script_observed(e_, path_.c_str(), note_line, &log);
-  const int error_line = load_error(e_).line;
-  const std::string error_text = e_.error_text;
+  const bool loaded = readable ? probe_.load_bytes(bytes_.data(), bytes_.size(), note_line, &log)
+                               : probe_.load_file(path_.c_str(), note_line, &log);
+  const int error_line = probe_.error().line;
+  const std::string error_text = probe_.error().message;
   std::vector<Finding> lint_findings;
   if (readable) lint_ = lint_script(lint_context(), bytes_, lint_findings);
 
@@ -999,7 +994,8 @@ ScriptReport Checker::run() {
     if (options_.layout) trace_layout();
     // Screen files that texts show: each once, at the first line that shows it.
     std::set<std::string> scanned;
-    if (e_.script.settings.show_file) scanned.insert(upper_name(*e_.script.settings.show_file));
+    if (probe_.script().settings.show_file)
+      scanned.insert(upper_name(*probe_.script().settings.show_file));
     for (const auto& [name, line] : lint_.screen_files)
       if (scanned.insert(upper_name(name)).second) check_screen_file(name, line);
   }

@@ -7,10 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/runtime/renderer.h"
-#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
+#include "engine/startup/probe.h"
 #include "host/types.h"
 #include "platform/pc/cp437.h"
 #include "tools/cp437_convert.h"
@@ -59,22 +58,24 @@ bool is_number_text(const std::string& s) {
   return true;
 }
 
-// Edit distance without regard to letter case, for "did you mean".
+// Edit distance without regard to letter case, for "did you mean": a letter left out, added or
+// mistyped, or two neighbours swapped ("mneu"), counts one.
 size_t distance(const std::string& a, const std::string& b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  const auto same = [&](size_t i, size_t j) {
+    return fold_case(static_cast<uint8_t>(a[i])) == fold_case(static_cast<uint8_t>(b[j]));
+  };
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
     for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      const bool same =
-          fold_case(static_cast<uint8_t>(a[i - 1])) == fold_case(static_cast<uint8_t>(b[j - 1]));
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (same(i - 1, j - 1) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1))
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
-  return row[b.size()];
+  return d[a.size()][b.size()];
 }
 
 // The closest of names to word, when it is close enough to be a slip of the keyboard.
@@ -408,11 +409,10 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, TextKind ki
         if (q.empty() || is_number_text(q) || names_equal(q.c_str(), "STARTX") ||
             names_equal(q.c_str(), "STARTY"))
           continue;
-        const int x =
-            position_value(*c_.engine, parts[0].c_str(), static_cast<int>(parts[0].size()));
+        const int x = c_.probe->position_value(parts[0].c_str(), static_cast<int>(parts[0].size()));
         const int y = !has_comma ? 0
-                                 : position_value(*c_.engine, parts[1].c_str(),
-                                                  static_cast<int>(parts[1].size()));
+                                 : c_.probe->position_value(parts[1].c_str(),
+                                                            static_cast<int>(parts[1].size()));
         std::string effect = "the caller sees none of it and the text goes on ";
         if (x == 0 && y == 0)
           effect += "where the cursor is";

@@ -12,7 +12,7 @@
 
 #include "tools/finding.h"
 
-struct Engine;
+class ScriptProbe;
 
 // One line as the reader counts them: a physical line of more than 1023 bytes is read in pieces,
 // each a line of its own.
@@ -29,7 +29,7 @@ std::vector<ReaderLine> reader_lines(const std::string& bytes);
 // What the line look-over needs to know beyond the bytes.
 struct LintContext {
   std::string file;                                     // as it appears in findings
-  Engine* engine = nullptr;                             // where STARTX and STARTY are
+  ScriptProbe* probe = nullptr;                         // where STARTX and STARTY are
   std::function<bool(const std::string&)> known_macro;  // a macro name some host answers
 };
 

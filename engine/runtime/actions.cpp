@@ -4,6 +4,7 @@
 
 #include "engine/runtime/presentation.h"
 #include "engine/runtime/renderer.h"
+#include "engine/script/engine.h"
 #include "engine/script/output.h"
 #include "host/host_services.h"
 
@@ -23,7 +24,7 @@ OptionResult select_option(Engine& e, int index) {
   } else if (option.restart) {
     return OptionResult::restart;
   }
-  e.pending_key = option.return_key;
+  e.start.pending_key = option.return_key;
   return OptionResult::chosen;
 }
 
@@ -32,7 +33,7 @@ bool task_step(Engine& e, TaskRotation& rotation) {
   if (static_cast<uint32_t>(e.host.host_ticks() - rotation.shown_at) < rotation.task_wait)
     return false;
   const Task& task = e.script.tasks[rotation.next_task];
-  e.mark_set = 0;
+  e.render.mark_set = 0;
   render_text(e, task.text.c_str(), role_plain, e.script.settings.elite_task);
   park_cursor(e);
   rotation.task_wait = static_cast<uint32_t>(task.wait);

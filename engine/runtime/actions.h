@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/script/engine.h"
+#include "host/types.h"
+
+struct Engine;
 
 // The state of the task rotation for one call of menu_loop.
 struct TaskRotation {

@@ -4,6 +4,7 @@
 
 #include "engine/runtime/actions.h"
 #include "engine/runtime/presentation.h"
+#include "engine/script/engine.h"
 #include "engine/script/output.h"
 #include "host/host_services.h"
 
@@ -81,7 +82,7 @@ std::optional<MenuResult> dispatch_key(Engine& e, int& current, KeyCode key) {
 
   const int d = direction_of(e, key);
   if (d != no_direction && e.script.options[current].direction_key[d] != 0) {
-    e.pending_key = e.script.options[current].direction_key[d];
+    e.start.pending_key = e.script.options[current].direction_key[d];
     log_event(e, "Vandrel: cursor key on option %d", current + 1, nullptr);
     return result_chosen;
   }
@@ -90,7 +91,7 @@ std::optional<MenuResult> dispatch_key(Engine& e, int& current, KeyCode key) {
     for (const GlobalKey& g : e.script.global_keys) {
       if (!keys_equal(g.key, key)) continue;
       if (key_allowed(e, g.value)) {
-        e.pending_key = g.value;
+        e.start.pending_key = g.value;
         log_event(e, "Vandrel: global key %d", key, nullptr);
         return result_chosen;
       }
@@ -129,15 +130,15 @@ MenuResult menu_loop(Engine& e, int& current) {
   TaskRotation rotation;
   rotation.rotating = !e.script.tasks.empty();
   draw_menu(e, current);
-  if (e.caller_gone) return result_ended;
+  if (e.run.caller_gone) return result_ended;
   for (;;) {
-    if (e.caller_gone || e.host.host_keep_running() == 0) return result_ended;
+    if (e.run.caller_gone || e.host.host_keep_running() == 0) return result_ended;
     if (task_step(e, rotation)) return result_nothing;
     const KeyCode key = e.host.host_poll_key();
     if (key == 0) {
       const int16_t timeslice = e.script.settings.timeslice;
-      if (timeslice != 0 && ++e.idle_polls >= timeslice) {
-        e.idle_polls = 0;
+      if (timeslice != 0 && ++e.input.idle_polls >= timeslice) {
+        e.input.idle_polls = 0;
         release_slice(e, rotation.rotating, rotation.shown_at, rotation.task_wait);
       }
       continue;

@@ -1,7 +1,9 @@
 // The input loop of one menu.
 #pragma once
 
-#include "engine/script/engine.h"
+#include "host/types.h"
+
+struct Engine;
 
 // Runs the menu from its opening until a choice, a restart or the end of the call:
 // result_nothing, result_chosen, result_restart or result_ended. current (0-based) is updated in

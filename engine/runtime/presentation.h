@@ -1,7 +1,7 @@
 // Drawing a menu: the opening, one option, the light-bar move and the cursor's resting place.
 #pragma once
 
-#include "engine/script/engine.h"
+struct Engine;
 
 // Opens the menu: screen file, print-start text, the options, the current one highlighted with
 // its help text, then parks the cursor. Stops early once the caller is gone.

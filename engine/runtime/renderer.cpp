@@ -24,10 +24,10 @@ int16_t clamp16(int64_t v) {
 
 // A code character written as itself: never through the elite map.
 void put_literal(Engine& e, unsigned char c) {
-  const uint8_t saved = e.elite_output;
-  e.elite_output = 0;
+  const uint8_t saved = e.out.elite;
+  e.out.elite = 0;
   put_char(e, c);
-  e.elite_output = saved;
+  e.out.elite = saved;
 }
 
 void apply_colour(Engine& e, const char* body, int length, TextRole role) {
@@ -61,7 +61,7 @@ void apply_position(Engine& e, const char* body, int length) {
     x = position_value(e, body, length);
   }
   flush_output(e);
-  move_cursor(e, x == 0 ? e.cursor_x : x, y == 0 ? e.cursor_y : y);
+  move_cursor(e, x == 0 ? e.out.cursor_x : x, y == 0 ? e.out.cursor_y : y);
 }
 
 void apply_move(Engine& e, const char* body, int length) {
@@ -70,16 +70,16 @@ void apply_move(Engine& e, const char* body, int length) {
   flush_output(e);
   switch (move.direction) {
     case 'D':
-      move_cursor(e, e.cursor_x, clamp16(e.cursor_y + n));
+      move_cursor(e, e.out.cursor_x, clamp16(e.out.cursor_y + n));
       break;
     case 'U':
-      move_cursor(e, e.cursor_x, clamp16(e.cursor_y - n));
+      move_cursor(e, e.out.cursor_x, clamp16(e.out.cursor_y - n));
       break;
     case 'L':
-      move_cursor(e, clamp16(e.cursor_x - n), e.cursor_y);
+      move_cursor(e, clamp16(e.out.cursor_x - n), e.out.cursor_y);
       break;
     case 'R':
-      move_cursor(e, clamp16(e.cursor_x + n), e.cursor_y);
+      move_cursor(e, clamp16(e.out.cursor_x + n), e.out.cursor_y);
       break;
     default:
       break;
@@ -96,7 +96,7 @@ void apply_host_output(Engine& e, unsigned char which, const char* body, int len
   } else {
     e.host.host_run_pex(name);
   }
-  e.host.host_get_cursor(e.cursor_x, e.cursor_y);
+  e.host.host_get_cursor(e.out.cursor_x, e.out.cursor_y);
 }
 
 void apply_pause(Engine& e, const char* body, int length) {
@@ -141,20 +141,20 @@ bool run_single_code(Engine& e, unsigned char which) {
   flush_output(e);
   switch (which) {
     case code::mark:
-      e.mark_set = 1;
-      e.mark_x = e.cursor_x;
-      e.mark_y = e.cursor_y;
+      e.render.mark_set = 1;
+      e.render.mark_x = e.out.cursor_x;
+      e.render.mark_y = e.out.cursor_y;
       return true;
     case code::clear_screen:
       if (e.host.host_clear_allowed() != 0) {
         e.host.host_clear_screen();
-        e.cursor_x = 1;
-        e.cursor_y = 1;
+        e.out.cursor_x = 1;
+        e.out.cursor_y = 1;
       }
       return true;
     case code::log_off:
       e.host.host_log_off();
-      e.caller_gone = 1;
+      e.run.caller_gone = 1;
       return false;
     default:
       return true;
@@ -164,9 +164,9 @@ bool run_single_code(Engine& e, unsigned char which) {
 }  // namespace
 
 void render_text(Engine& e, const char* text, TextRole role, bool elite) {
-  e.elite_output = elite ? 1 : 0;
+  e.out.elite = elite ? 1 : 0;
   const char* p = text != nullptr ? text : "";
-  while (!e.caller_gone) {
+  while (!e.run.caller_gone) {
     const InlineToken t = next_inline_token(p);
     p += t.length;
     switch (t.kind) {
@@ -181,7 +181,7 @@ void render_text(Engine& e, const char* text, TextRole role, bool elite) {
           } else if (b == '\t') {
             put_char(e, ' ');
           }
-          if (e.caller_gone) break;
+          if (e.run.caller_gone) break;
         }
         break;
       case TokenKind::literal:
@@ -204,9 +204,9 @@ int16_t position_value(Engine& e, const char* body, int length) {
   int16_t number = 0;
   switch (position_word(body, length, number)) {
     case PositionWord::start_x:
-      return e.start_x;
+      return e.start.start_x;
     case PositionWord::start_y:
-      return e.start_y;
+      return e.start.start_y;
     case PositionWord::number:
       break;
   }
@@ -226,7 +226,7 @@ void expand_macro(Engine& e, const char* body, int length) {
   char value[max_value + 1];
   value[0] = 0;
   if (name[0] == '%') {
-    const char* env = std::getenv(name + 1);
+    const char* env = e.host.host_environment(name + 1);
     if (env != nullptr) {
       int n = 0;
       for (; n < max_value && env[n] != 0; ++n) value[n] = env[n];

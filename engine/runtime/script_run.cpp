@@ -4,6 +4,7 @@
 #include "engine/runtime/input_loop.h"
 #include "engine/runtime/renderer.h"
 #include "engine/runtime/state_files.h"
+#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "host/host_services.h"
 
@@ -15,12 +16,12 @@ constexpr size_t script_name_capacity = 19;
 }  // namespace
 
 void set_script_names(Engine& e, const std::string& path) {
-  e.script_path = path.substr(0, script_path_capacity);
+  e.run.script_path = path.substr(0, script_path_capacity);
   size_t cut = path.rfind('\\');
   if (cut == std::string::npos) cut = path.rfind('/');
   if (cut == std::string::npos) cut = path.rfind(':');
   const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-  e.script_name = name.substr(0, script_name_capacity);
+  e.reader.script_name = name.substr(0, script_name_capacity);
 }
 
 int start_option_index(const Script& script) {
@@ -30,25 +31,25 @@ int start_option_index(const Script& script) {
 }
 
 MenuResult run_script(Engine& e, const std::string& path) {
-  const int resume = e.resume_option;  // for this script only, whether it loads or not
-  e.resume_option = 0;
+  const int resume = e.run.resume_option;  // for this script only, whether it loads or not
+  e.run.resume_option = 0;
   set_script_names(e, path);
   Script& script = e.script;
   const ScriptSettings& s = script.settings;
   if (!load_script(e, path.c_str())) {
-    e.host.host_message(e.error_text.c_str());
+    e.host.host_message(e.reader.error_text.c_str());
     release_script(script);
     return result_nothing;
   }
 
   const TerminalMode mode = e.host.host_terminal_mode();
-  if (mode == terminal_rip && !e.rip_screen.empty()) {
-    e.host.host_send_rip(e.rip_screen.c_str());
+  if (mode == terminal_rip && !e.start.rip_screen.empty()) {
+    e.host.host_send_rip(e.start.rip_screen.c_str());
     release_script(script);
     return result_nothing;
   }
   if (mode == terminal_plain && s.emulation == 0) {
-    if (!e.ascii_screen.empty()) e.host.host_show_file(e.ascii_screen.c_str());
+    if (!e.start.ascii_screen.empty()) e.host.host_show_file(e.start.ascii_screen.c_str());
     release_script(script);
     return result_nothing;
   }
@@ -63,20 +64,20 @@ MenuResult run_script(Engine& e, const std::string& path) {
   }
   if (resume >= 1 && resume <= count) current = resume - 1;
 
-  log_line(e, "Vandrel: running " + e.script_name);  // "Vandrel: running MAIN.VSC"
+  log_line(e, "Vandrel: running " + e.reader.script_name);  // "Vandrel: running MAIN.VSC"
 
   MenuResult r;
   do {
     r = menu_loop(e, current);
   } while (r == result_restart);
-  e.ended_option = count > 0 ? current + 1 : 0;
+  e.run.ended_option = count > 0 ? current + 1 : 0;
 
   if (s.static_option && count > 0) save_option(e, current + 1);
   if (r != result_ended && s.print_end) {
-    e.mark_set = 0;
+    e.render.mark_set = 0;
     render_text(e, s.print_end->c_str(), role_plain, false);
   }
   if (s.emulation != 0) e.host.host_force_emulation(0);
   release_script(script);
-  return e.caller_gone ? result_ended : r;
+  return e.run.caller_gone ? result_ended : r;
 }

@@ -3,7 +3,10 @@
 
 #include <string>
 
-#include "engine/script/engine.h"
+#include "engine/script/script.h"
+#include "host/types.h"
+
+struct Engine;
 
 // Sets script_path (cut to 127 characters) and script_name (the file name after the last
 // backslash, else slash, else colon; cut to 19 characters) from path.

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/script/dos_path.h"
+#include "engine/script/engine.h"
 #include "host/host_services.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ bool copy_other_entries(Engine& e, const std::string& state_path, std::FILE* out
     char* equals = std::strrchr(line, '=');
     if (!equals) continue;  // hand-made lines without "=" are dropped
     *equals = 0;
-    if (names_equal(line, e.script_path.c_str())) continue;
+    if (names_equal(line, e.run.script_path.c_str())) continue;
     ok = std::fprintf(out, "%s=%s\r\n", line, equals + 1) >= 0;
   }
   ok = ok && !std::ferror(in);
@@ -71,7 +72,7 @@ void write_state_file(Engine& e, const std::string& state_path, const std::strin
   std::FILE* out = std::fopen(temp_path.c_str(), "wbx");
   if (!out) return;
   bool ok = copy_other_entries(e, state_path, out);
-  ok = ok && std::fprintf(out, "%s=%d\r\n", e.script_path.c_str(), number) >= 0;
+  ok = ok && std::fprintf(out, "%s=%d\r\n", e.run.script_path.c_str(), number) >= 0;
   ok = ok && std::fflush(out) == 0;
   ok = (std::fclose(out) == 0) && ok;
   if (!ok || std::rename(temp_path.c_str(), state_path.c_str()) != 0) {
@@ -105,14 +106,14 @@ int read_saved_option(Engine& e) {
     char* equals = std::strrchr(line, '=');
     if (!equals) continue;
     *equals = 0;
-    if (names_equal(line, e.script_path.c_str())) result = std::atoi(equals + 1);
+    if (names_equal(line, e.run.script_path.c_str())) result = std::atoi(equals + 1);
   }
   std::fclose(f);
   return result;
 }
 
 void save_option(Engine& e, int number) {
-  if (!storable_key(e.script_path)) return;
+  if (!storable_key(e.run.script_path)) return;
   const std::string state_path = resolve_dos_path(state_file_name(e));
   const std::string temp_path = resolve_dos_path(temp_state_file_name(e));
   const std::string lock_path = resolve_dos_path(state_lock_file_name(e));

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/script/engine.h"
+struct Engine;
 
 // The option number saved for script_path (the last matching line wins), or 0 when there is
 // none: no file, no line for the key, or a value that is no number.

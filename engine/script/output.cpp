@@ -14,9 +14,9 @@ constexpr int screen_width = 80;
 
 void put_char(Engine& e, int c) {
   uint8_t byte = static_cast<uint8_t>(c & 0xFF);
-  if (e.elite_output) byte = elite_char(byte);
-  e.output_buffer[e.output_count++] = static_cast<char>(byte);
-  if (e.output_count >= Engine::output_capacity) flush_output(e);
+  if (e.out.elite) byte = elite_char(byte);
+  e.out.buffer[e.out.count++] = static_cast<char>(byte);
+  if (e.out.count >= Engine::Output::capacity) flush_output(e);
 }
 
 void put_string(Engine& e, const char* text) {
@@ -25,29 +25,29 @@ void put_string(Engine& e, const char* text) {
 }
 
 void flush_output(Engine& e) {
-  if (e.output_count <= 0) return;
-  const int count = e.output_count;
-  e.output_count = 0;
-  e.host.host_put_text(e.output_buffer, count);
+  if (e.out.count <= 0) return;
+  const int count = e.out.count;
+  e.out.count = 0;
+  e.host.host_put_text(e.out.buffer, count);
 
   // Worked in int: a column far beyond the screen (the renderer passes such positions on) must
   // not wrap the 16-bit value negative and stop the row from advancing.
-  int x = e.cursor_x + count;
-  int y = e.cursor_y;
+  int x = e.out.cursor_x + count;
+  int y = e.out.cursor_y;
   if (x > screen_width) {
     y += (x - 1) / screen_width;
     x = (x - 1) % screen_width + 1;
   }
-  e.cursor_x = static_cast<int16_t>(x);
-  e.cursor_y = static_cast<int16_t>(y > INT16_MAX ? INT16_MAX : y);
+  e.out.cursor_x = static_cast<int16_t>(x);
+  e.out.cursor_y = static_cast<int16_t>(y > INT16_MAX ? INT16_MAX : y);
 }
 
 void move_cursor(Engine& e, int16_t x, int16_t y) {
   flush_output(e);
   if (x < 1) x = 1;
   if (y < 1) y = 1;
-  e.cursor_x = x;
-  e.cursor_y = y;
+  e.out.cursor_x = x;
+  e.out.cursor_y = y;
   e.host.host_goto(x, y);
 }
 
@@ -75,7 +75,7 @@ void wait_ticks(Engine& e, uint32_t n) {
   for (;;) {
     if (static_cast<uint32_t>(e.host.host_ticks() - start) >= n) return;
     if (e.host.host_keep_running() == 0) {
-      e.caller_gone = 1;
+      e.run.caller_gone = 1;
       return;
     }
     release_slice(e, true, start, n);
@@ -83,7 +83,5 @@ void wait_ticks(Engine& e, uint32_t n) {
 }
 
 void release_slice(Engine& e, bool timed, uint32_t since, uint32_t length) {
-  e.slice_wait = {true, timed, since, length};
-  e.host.host_release_slice();
-  e.slice_wait.releasing = false;
+  e.host.host_release_slice(SliceWait{true, timed, since, length});
 }

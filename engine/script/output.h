@@ -27,7 +27,6 @@ uint8_t elite_char(int c);
 // time is an unsigned 32-bit difference, so a clock that goes back ends the wait. n == 0 returns
 // at once without asking the host anything.
 void wait_ticks(Engine& e, uint32_t n);
-// Gives the time slice back (host_release_slice), with e.slice_wait telling the host what the
-// engine waits for meanwhile: with timed, the tick count at which (ticks - since) >= length;
-// without, only a key.
+// Gives the time slice back (host_release_slice), telling the host what the engine waits for
+// meanwhile: with timed, the tick count at which (ticks - since) >= length; without, only a key.
 void release_slice(Engine& e, bool timed, uint32_t since, uint32_t length);

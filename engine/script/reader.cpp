@@ -1,4 +1,5 @@
 #include "engine/script/reader.h"
+#include "engine/script/engine.h"
 
 #include <climits>
 #include <cstdio>
@@ -251,12 +252,12 @@ bool fresh_load(Engine& e, Read read) {
   s = ScriptSettings{};
   s.hide_x = hide_x;
   s.hide_y = hide_y;
-  e.error_text.clear();
-  e.error_line = 0;
-  e.error_column = 0;
+  e.reader.error_text.clear();
+  e.reader.error_line = 0;
+  e.reader.error_column = 0;
   try {
     // With room for the longest message, reporting an error never needs memory.
-    e.error_text.reserve(160);
+    e.reader.error_text.reserve(160);
     return read();
   } catch (const std::bad_alloc&) {
     return report_error(e, "Out of memory", 0);
@@ -294,10 +295,10 @@ bool load_script_bytes_observed(Engine& e, const void* bytes, size_t size,
 
 LoadError load_error(const Engine& e) {
   LoadError r;
-  r.message = e.error_text.c_str();
-  r.file = e.script_name.c_str();
-  r.line = e.error_line;
-  r.column = e.error_column;
+  r.message = e.reader.error_text.c_str();
+  r.file = e.reader.script_name.c_str();
+  r.line = e.reader.error_line;
+  r.column = e.reader.error_column;
   return r;
 }
 
@@ -324,18 +325,18 @@ KeyCode parse_key(const char* text) {
 }
 
 bool report_error(Engine& e, const char* message, int line, int column) {
-  e.error_line = line;
-  e.error_column = line != 0 ? column : 0;
+  e.reader.error_line = line;
+  e.reader.error_column = line != 0 ? column : 0;
   char text[160];
   if (line != 0)
     std::snprintf(text, sizeof text, "ERROR -> %s in line %d (%s)", message, line,
-                  e.script_name.c_str());
+                  e.reader.script_name.c_str());
   else
-    std::snprintf(text, sizeof text, "ERROR -> %s (%s)", message, e.script_name.c_str());
+    std::snprintf(text, sizeof text, "ERROR -> %s (%s)", message, e.reader.script_name.c_str());
   try {
-    e.error_text = text;
+    e.reader.error_text = text;
   } catch (const std::bad_alloc&) {
-    e.error_text.clear();
+    e.reader.error_text.clear();
   }
   return false;
 }

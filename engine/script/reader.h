@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/script/engine.h"
 #include "engine/script/lexer.h"
+#include "engine/script/types.h"
+
+struct Engine;
 
 // The lexical layer (lines, keyword table, parameters, inline codes) is the lexer's; the reader
 // carries out what it finds.
@@ -32,8 +34,8 @@ bool load_script_bytes(Engine& e, const void* bytes, size_t size);
 bool load_script_bytes_observed(Engine& e, const void* bytes, size_t size,
                                 KeywordLineObserver observer, void* context);
 
-// A failed load as values: the message players and sysops see (e.error_text), the script's file
-// name, the line (0 when the error belongs to no line) and the 1-based column where the reader
+// A failed load as values: the message players and sysops see (e.reader.error_text), the script's
+// file name, the line (0 when the error belongs to no line) and the 1-based column where the reader
 // found it (0 when not known). The message is empty after a load that succeeded. The texts stay
 // valid until the next load or the next change of the script's name.
 struct LoadError {
@@ -55,5 +57,5 @@ int split_parameters(Engine& e, const char* text, int line, bool quoted_keyword,
 KeyCode parse_key(const char* text);
 
 // Formats error_text for message (with " in line N" when line is not 0) and keeps line and
-// column in e.load_failure; always false.
+// column in e.reader; always false.
 bool report_error(Engine& e, const char* message, int line, int column = 0);

@@ -1,4 +1,5 @@
 #include "engine/script/script.h"
+#include "engine/script/engine.h"
 
 #include <cstring>
 #include <new>

@@ -181,26 +181,26 @@ TEST_F(BindingTest, AMenuThatDoesNotWatchTheClockWaitsForInput) {
   const char* const arguments[] = {"VANDREL", "MAIN"};
   host.begin_call(2, arguments);
 
-  host.host_release_slice();  // the first release is a plain one
+  host.host_release_slice(SliceWait{});  // the first release is a plain one
   host.host_ticks();
-  host.host_release_slice();
+  host.host_release_slice(SliceWait{});
   EXPECT_EQ(pb.slices, 2);
   EXPECT_EQ(pb.ticks, 1002u);
 
-  host.host_release_slice();  // no clock read since the last release
-  host.host_release_slice();
+  host.host_release_slice(SliceWait{});  // no clock read since the last release
+  host.host_release_slice(SliceWait{});
   EXPECT_EQ(pb.waits, (std::vector<uint16_t>{18, 18}));
   EXPECT_EQ(pb.ticks, 1038u);
   EXPECT_EQ(pb.slices, 2);
 
   pb.ticks = 1170;
-  host.host_release_slice();
+  host.host_release_slice(SliceWait{});
   EXPECT_EQ(pb.waits.back(), 13);
   EXPECT_EQ(pb.ticks, 1183u);
   EXPECT_EQ(host.host_keep_running(), 0);  // ended in the tick it was due
 
   host.host_ticks();  // watching the clock again: back to one tick at a time
-  host.host_release_slice();
+  host.host_release_slice(SliceWait{});
   EXPECT_EQ(pb.slices, 3);
   EXPECT_EQ(pb.waits.size(), 3u);
 }

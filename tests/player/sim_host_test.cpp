@@ -216,14 +216,14 @@ TEST_F(PlayerHostTest, FastClockJumpsOneTickPerWaitAndTheTimeOfDayFollows) {
   p.start_wall = {1000, 500000000};
   char before[16], after[16];
   host.expand_variable("FULLTIME", before, 15);
-  host.host_release_slice();  // the engine waits: the next tick is there at once
-  host.host_release_slice();
+  host.host_release_slice(SliceWait{});  // the engine waits: the next tick is there at once
+  host.host_release_slice(SliceWait{});
   EXPECT_EQ(102u, host.host_ticks());
   EXPECT_EQ(1, host.host_keep_running());
-  host.host_release_slice();
+  host.host_release_slice(SliceWait{});
   EXPECT_EQ(0, host.host_keep_running());
   // 18 more ticks are about one second of wall-clock time for TIME, DATE and the log.
-  for (int i = 0; i < 18; ++i) host.host_release_slice();
+  for (int i = 0; i < 18; ++i) host.host_release_slice(SliceWait{});
   EXPECT_EQ(1001, player_wall_time(p).tv_sec);  // 21 ticks are 1.153 s, from 1000.5
   host.expand_variable("FULLTIME", after, 15);
   EXPECT_STRNE(before, after);
@@ -232,7 +232,7 @@ TEST_F(PlayerHostTest, FastClockJumpsOneTickPerWaitAndTheTimeOfDayFollows) {
   p.tick_limit = 1000;
   p.fast_ticks = p.start_ticks = ticks_per_day - 1;
   EXPECT_EQ(1, host.host_keep_running());
-  host.host_release_slice();
+  host.host_release_slice(SliceWait{});
   EXPECT_EQ(0u, host.host_ticks());
   EXPECT_EQ(0, host.host_keep_running());
 

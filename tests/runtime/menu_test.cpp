@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/runtime/script_run.h"
+#include "engine/script/engine.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -139,7 +140,7 @@ TEST_P(DispatchTest, Road) {
   host.key_allowed_answer = [](KeyCode key, bool) { return key != 'B' && key != 'X'; };
   for (KeyCode k : c.keys) host.queue_key(k);
   EXPECT_EQ(c.result, run(std::string(two_options) + c.extra + "log\n")) << c.name;
-  EXPECT_EQ(c.pending, e.pending_key) << c.name;
+  EXPECT_EQ(c.pending, e.start.pending_key) << c.name;
   size_t at = 0;
   for (const auto& call : host.calls)
     if (at < c.must_contain.size() && call == c.must_contain[at]) ++at;
@@ -259,7 +260,7 @@ TEST_F(MenuTest, RestartRedrawsTheMenuWithTheSameOptionAndTheFirstTaskAgain) {
           "menu \"%1,1%A\"\nmenu \"%1,2%B\"\nrestart\nfunction 3\n"
           "globalkey q\n");
   EXPECT_EQ(result_chosen, r);
-  EXPECT_EQ('q', e.pending_key);
+  EXPECT_EQ('q', e.start.pending_key);
   EXPECT_EQ(Calls({"menu_function 3 \"\"", "goto 1,1", "put_text \"A\"", "goto 1,2",
                    "put_text \"B\"", "put_text \"T1\"", "key_allowed 'q' global"}),
             after("key #13"));
@@ -269,7 +270,7 @@ TEST_F(MenuTest, FunctionThatEndsTheCallEndsTheMenuWithoutKey) {
   host.queue_key(13);
   host.on_action = [&](const std::string&) { host.keep_running_answer = [] { return 0; }; };
   EXPECT_EQ(result_ended, run("menu \"A\"\nfunction 9\nreturnkey x\n"));
-  EXPECT_EQ(0, e.pending_key);
+  EXPECT_EQ(0, e.start.pending_key);
 }
 
 // Stamps every piece of text with the virtual clock at which it went out.
@@ -297,10 +298,8 @@ TEST(Tasks, TakeTurnsByTheirWaitsAndStartAgainAfterTheLast) {
 // Sleeps through each release for as long as the engine says nothing can change: until its timed
 // wait ends, the next key comes or the call ends.
 struct SleepingHost : ClockedHost {
-  Engine* engine = nullptr;
-  void host_release_slice() override {
+  void host_release_slice(const SliceWait& wait) override {
     ++slices_released;
-    const SliceWait& wait = engine->slice_wait;
     ASSERT_TRUE(wait.releasing);
     uint32_t until = end_at_tick >= 0 ? static_cast<uint32_t>(end_at_tick) : ticks + 1;
     if (!keys.empty()) until = std::min(until, keys.front().at_tick);
@@ -325,9 +324,7 @@ TEST(Tasks, AHostThatSleepsUntilTheEngineSaysItIsDueSeesTheSameTextsAtTheSameTic
       host->end_at_tick = 120;
       host->queue_key(key_down, 40);
       Engine engine(*host);
-      sleeper.engine = &engine;
       run_script(engine, path);
-      EXPECT_FALSE(engine.slice_wait.releasing);
     }
     EXPECT_EQ(every_tick.texts, sleeper.texts);
     EXPECT_EQ(every_tick.ticks, sleeper.ticks);
@@ -356,7 +353,7 @@ TEST_F(MenuTest, TasksAloneEndOnAnyKeyButLineFeedAndIgnoreGlobalKeys) {
   host.queue_key(10, 5);
   host.queue_key('g', 7);
   EXPECT_EQ(result_nothing, run("globalkey g\ntask \"A\"\nwait 2\ntask \"B\"\nwait 2\n"));
-  EXPECT_EQ(0, e.pending_key);
+  EXPECT_EQ(0, e.start.pending_key);
   EXPECT_EQ(7u, host.ticks);
 }
 
@@ -365,10 +362,10 @@ TEST_F(MenuTest, IdlePollsReleaseTheSliceEveryTimesliceAndCarryOver) {
   host.keep_running_answer = [&] { return host.polls < 10 ? 1 : 0; };
   run("timeslice 3\nmenu \"M\"\n");
   EXPECT_EQ(3, host.slices_released);
-  EXPECT_EQ(1, e.idle_polls);
+  EXPECT_EQ(1, e.input.idle_polls);
   host.polls = 0;
   host.slices_released = 0;
   run("timeslice 0\nmenu \"M\"\n");
   EXPECT_EQ(0, host.slices_released);
-  EXPECT_EQ(1, e.idle_polls);
+  EXPECT_EQ(1, e.input.idle_polls);
 }

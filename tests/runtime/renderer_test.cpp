@@ -22,7 +22,7 @@ struct RendererTest : ::testing::Test {
   Calls render(const std::string& text, TextRole role = role_normal, bool elite = false) {
     host.calls.clear();
     render_text(e, text.c_str(), role, elite);
-    EXPECT_EQ(0, e.output_count) << "output left in the buffer after: " << text;
+    EXPECT_EQ(0, e.out.count) << "output left in the buffer after: " << text;
     return host.calls;
   }
 };
@@ -34,8 +34,8 @@ struct LogCase {
 
 void expect_logs(RendererTest& t, const std::vector<LogCase>& cases) {
   for (const LogCase& c : cases) {
-    t.e.cursor_x = 1;
-    t.e.cursor_y = 1;
+    t.e.out.cursor_x = 1;
+    t.e.out.cursor_y = 1;
     EXPECT_EQ(c.calls, t.render(c.text)) << "text: " << c.text;
   }
 }
@@ -73,7 +73,7 @@ TEST_F(RendererTest, LongTextGoesOutInRunsOf256) {
 }
 
 TEST_F(RendererTest, NothingIsDrawnOnceTheCallerIsGone) {
-  e.caller_gone = 1;
+  e.run.caller_gone = 1;
   EXPECT_EQ(Calls{}, render("Hello@14@*\xfc"));
   EXPECT_EQ(Calls{}, render(std::string()));
   host.calls.clear();
@@ -84,9 +84,9 @@ TEST_F(RendererTest, NothingIsDrawnOnceTheCallerIsGone) {
 TEST_F(RendererTest, EliteFlagMapsTextButNotLiteralsAndStaysSet) {
   EXPECT_EQ((Calls{"put_text \"\x9F\x69\xEF\xEE @\x92*\x92\""}),
             render("Fine @@a**a", role_plain, true));
-  EXPECT_EQ(1, e.elite_output);
+  EXPECT_EQ(1, e.out.elite);
   EXPECT_EQ((Calls{"put_text \"Fine\""}), render("Fine", role_plain, false));
-  EXPECT_EQ(0, e.elite_output);
+  EXPECT_EQ(0, e.out.elite);
 }
 
 TEST_F(RendererTest, ColourCodesFlushFirstAndRejectedOnesChangeNothing) {
@@ -198,8 +198,8 @@ TEST(ColourWordValue, Words) {
 }
 
 TEST_F(RendererTest, PositionValue) {
-  e.start_x = 7;
-  e.start_y = 9;
+  e.start.start_x = 7;
+  e.start.start_y = 9;
   struct Case {
     const char* body;
     int16_t value;
@@ -213,8 +213,8 @@ TEST_F(RendererTest, PositionValue) {
 }
 
 TEST_F(RendererTest, AbsolutePositions) {
-  e.start_x = 7;
-  e.start_y = 9;
+  e.start.start_x = 7;
+  e.start.start_y = 9;
   expect_logs(*this, {
                          {"%10,5%X", {"goto 10,5", "put_text \"X\""}},
                          {"abc%,5%", {"put_text \"abc\"", "goto 4,5"}},
@@ -227,8 +227,8 @@ TEST_F(RendererTest, AbsolutePositions) {
                          {"%200,60%", {"goto 200,60"}},
                      });
   render("%30,4%ab%,6%");
-  EXPECT_EQ(32, e.cursor_x);
-  EXPECT_EQ(6, e.cursor_y);
+  EXPECT_EQ(32, e.out.cursor_x);
+  EXPECT_EQ(6, e.out.cursor_y);
 }
 
 TEST_F(RendererTest, RelativeMoves) {
@@ -252,8 +252,7 @@ struct MacroTest : RendererTest {
   MacroTest() {
     host.variables = {
         {"NAME", "Benjamin"}, {"CITY", "Ulm"}, {"ID", "42"}, {"CODES", "@14@*~MAIN~\xfd%1,1%"}};
-    setenv("VANDREL_RENDER_TEST", "from env", 1);
-    unsetenv("VANDREL_RENDER_UNSET");
+    host.environment["VANDREL_RENDER_TEST"] = "from env";
   }
 };
 
@@ -293,8 +292,8 @@ TEST_F(MacroTest, ValuesWidthsAndAlignment) {
 
 TEST_F(MacroTest, ValuesAreNeverScannedForCodes) {
   EXPECT_EQ((Calls{"put_text \"[@14@*~MAIN~\xfd%1,1%]\""}), render("[^CODES^]"));
-  EXPECT_EQ(0, e.caller_gone);
-  EXPECT_EQ(0, e.mark_set);
+  EXPECT_EQ(0, e.run.caller_gone);
+  EXPECT_EQ(0, e.render.mark_set);
 }
 
 TEST_F(MacroTest, EliteAppliesToValues) {
@@ -306,7 +305,7 @@ TEST_F(MacroTest, ValuesAreCutAt255AndNamesAt39) {
   render("^LONG^");
   EXPECT_EQ(std::string(255, 'v'), host.text_written());
 
-  setenv("VANDREL_RENDER_LONG", std::string(300, 'w').c_str(), 1);
+  host.environment["VANDREL_RENDER_LONG"] = std::string(300, 'w');
   render("^%VANDREL_RENDER_LONG^");
   EXPECT_EQ(std::string(255, 'w'), host.text_written());
 
@@ -341,8 +340,8 @@ TEST_F(RendererTest, ScreenFilesAndModulesReadTheCursorBack) {
   };
   EXPECT_EQ((Calls{"put_text \"ab\"", "show_file MAIN", "get_cursor", "put_text \"cd\""}),
             render("ab~MAIN.ANS~cd"));
-  EXPECT_EQ(3, e.cursor_x);
-  EXPECT_EQ(20, e.cursor_y);
+  EXPECT_EQ(3, e.out.cursor_x);
+  EXPECT_EQ(20, e.out.cursor_y);
 
   expect_logs(*this, {
                          {"~ SUB\\MY FILE.ANS ~", {"show_file SUB\\MYFILE", "get_cursor"}},
@@ -373,35 +372,35 @@ TEST_F(RendererTest, PauseFlushesAndWaits) {
 TEST_F(RendererTest, APauseThatOutlastsTheCallStopsTheText) {
   host.end_at_tick = 40;
   EXPECT_EQ((Calls{"put_text \"ab\""}), render("ab_-1_cd"));  // negative: until the call ends
-  EXPECT_EQ(1, e.caller_gone);
+  EXPECT_EQ(1, e.run.caller_gone);
   EXPECT_EQ(40u, host.ticks);
 }
 
 TEST_F(RendererTest, MarkTakesTheCursorAfterTheTextBeforeIt) {
   EXPECT_EQ((Calls{"goto 10,5", "put_text \"ab\"", "put_text \"cd\""}), render("%10,5%ab*cd"));
-  EXPECT_EQ(1, e.mark_set);
-  EXPECT_EQ(12, e.mark_x);
-  EXPECT_EQ(5, e.mark_y);
+  EXPECT_EQ(1, e.render.mark_set);
+  EXPECT_EQ(12, e.render.mark_x);
+  EXPECT_EQ(5, e.render.mark_y);
 }
 
 TEST_F(RendererTest, ClearScreenOnlyWhenTheCallerAllowsIt) {
-  e.cursor_x = 30;
-  e.cursor_y = 7;
+  e.out.cursor_x = 30;
+  e.out.cursor_y = 7;
   EXPECT_EQ((Calls{"put_text \"ab\"", "clear_screen", "put_text \"cd\""}), render("ab\xfc"
                                                                                   "cd"));
-  EXPECT_EQ(3, e.cursor_x);
-  EXPECT_EQ(1, e.cursor_y);
+  EXPECT_EQ(3, e.out.cursor_x);
+  EXPECT_EQ(1, e.out.cursor_y);
 
   host.clear_allowed = 0;
   EXPECT_EQ((Calls{"put_text \"ab\"", "put_text \"cd\""}), render("ab\xfc"
                                                                   "cd"));
-  EXPECT_EQ(7, e.cursor_x);
+  EXPECT_EQ(7, e.out.cursor_x);
 }
 
 TEST_F(RendererTest, LogOffEndsTheTextAtOnce) {
   EXPECT_EQ((Calls{"put_text \"ab\"", "log_off"}), render("ab\xfd"
                                                           "cd@14@~MAIN~"));
-  EXPECT_EQ(1, e.caller_gone);
+  EXPECT_EQ(1, e.run.caller_gone);
   EXPECT_EQ(Calls{}, render("more"));
 }
 

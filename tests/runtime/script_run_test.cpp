@@ -12,6 +12,7 @@
 
 #include "engine/runtime/script_run.h"
 #include "engine/runtime/state_files.h"
+#include "engine/script/engine.h"
 #include "engine/startup/startup.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/temp_dir.h"
@@ -20,28 +21,13 @@ using Calls = std::vector<std::string>;
 
 namespace {
 
-// Sets or removes an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
+// Sets or removes the environment variable VSC as the engine sees it.
+void set_vsc(FakeHost& host, const char* value) {
+  if (value)
+    host.environment["VSC"] = value;
+  else
+    host.environment.erase("VSC");
+}
 
 class RunTest : public ::testing::Test {
  protected:
@@ -76,7 +62,7 @@ TEST_F(RunTest, TerminalAndEmulationPaths) {
 
   host.terminal_mode = terminal_plain;
   EXPECT_EQ(result_nothing, run_script(e, plain));
-  e.ascii_screen = "WELCOME";
+  e.start.ascii_screen = "WELCOME";
   EXPECT_EQ(result_nothing, run_script(e, plain));
   EXPECT_EQ(Calls({"terminal_mode", "terminal_mode", "show_file WELCOME"}), actions());
 
@@ -90,10 +76,10 @@ TEST_F(RunTest, TerminalAndEmulationPaths) {
 
   host.calls.clear();
   host.terminal_mode = terminal_rip;
-  e.rip_screen = "MENU.RIP";
+  e.start.rip_screen = "MENU.RIP";
   EXPECT_EQ(result_nothing, run_script(e, forced));
   EXPECT_EQ(Calls({"terminal_mode", "send_rip MENU.RIP"}), actions());
-  e.rip_screen.clear();
+  e.start.rip_screen.clear();
   host.calls.clear();
   EXPECT_EQ(result_ended, run_script(e, plain));  // RIP without -R runs the menu
   EXPECT_EQ("M", host.text_written());            // no print-end once the call has ended
@@ -123,16 +109,15 @@ TEST(ScriptNames, CutAtTheLastSeparatorAndTo19Characters) {
   };
   for (const auto& [path, name] : cases) {
     set_script_names(e, path);
-    EXPECT_EQ(name, e.script_name) << path;
+    EXPECT_EQ(name, e.reader.script_name) << path;
   }
   set_script_names(e, std::string(200, 'x'));
-  EXPECT_EQ(127u, e.script_path.size());
+  EXPECT_EQ(127u, e.run.script_path.size());
 }
 
 TEST(LocateScript, Names) {
   FakeHost host;
   host.system_dir = "C:\\HOST\\";
-  Engine e(host);
   struct Case {
     const char* vsc;
     const char* name;
@@ -153,19 +138,18 @@ TEST(LocateScript, Names) {
       {"", "MAIN", "MAIN.VSC"},
   };
   for (const Case& c : cases) {
-    ScopedEnv env("VSC", c.vsc);
+    set_vsc(host, c.vsc);
     std::string path;
-    EXPECT_TRUE(locate_script(e, c.name, path));
+    EXPECT_TRUE(locate_script(host, c.name, path));
     EXPECT_EQ(c.path, path) << c.name;
   }
-  ScopedEnv env("VSC", nullptr);
+  set_vsc(host, nullptr);
   std::string path;
-  EXPECT_TRUE(locate_script(e, std::string(155 - 8, 'A'), path));  // 8 + 147 + 4 = 159
-  EXPECT_FALSE(locate_script(e, std::string(155 - 7, 'A'), path));
+  EXPECT_TRUE(locate_script(host, std::string(155 - 8, 'A'), path));  // 8 + 147 + 4 = 159
+  EXPECT_FALSE(locate_script(host, std::string(155 - 7, 'A'), path));
 }
 
 TEST_F(RunTest, ArgumentWalkRunsScriptsUntilAChoiceWithOptionsHoldingForLaterScripts) {
-  ScopedEnv env("VSC", nullptr);
   dir.write("TASKS.VSC", "task \"T\"\nwait 1\n");
   dir.write("MAIN.VSC", "menu \"M\"\nreturnkey X\n");
   dir.write("NEVER.VSC", "menu \"N\"\n");
@@ -189,45 +173,43 @@ TEST_F(RunTest, ArgumentWalkRunsScriptsUntilAChoiceWithOptionsHoldingForLaterScr
 
 TEST_F(RunTest, NoScriptNamedAndTheModuleEntry) {
   const char* args[] = {"VANDREL", "-H", "-AX"};
-  EXPECT_EQ(0, module_main(e, 3, args));
+  EXPECT_EQ(0, module_main(host, 3, args));
   EXPECT_EQ(Calls({"where", "get_cursor", "message ERROR -> No VSC-file defined (-)",
                    "force_emulation 0"}),
             host.calls);
 }
 
 TEST_F(RunTest, KeyIsNotPassedWhenTheCallHasEnded) {
-  ScopedEnv env("VSC", nullptr);
   dir.write("MAIN.VSC", "menu \"M\"\nhotkey m\nreturnkey X\nprintend \"Bye\xFD\"\n");
   host.queue_key('m');
   host.queue_key('z');
   const char* args[] = {"VANDREL", "MAIN"};
   process_arguments(e, 2, args);
-  EXPECT_EQ('X', e.pending_key);
+  EXPECT_EQ('X', e.start.pending_key);
   EXPECT_EQ("log_off", host.calls.back());
   EXPECT_TRUE(host.calls_starting("pass_key").empty());
 }
 
 TEST_F(RunTest, ResumeOptionOpensTheNextScriptOnlyAndTheWalkTellsWhereItEnded) {
-  ScopedEnv env("VSC", nullptr);
   dir.write("TASKS.VSC", "task \"T\"\nwait 1\n");
   dir.write("MAIN.VSC", "startmenu 1\nmenu \"%1,1%A\"\nmenu \"%1,2%B\"\nmenu \"%1,3%C\"\n");
   host.queue_key(' ');  // from the resumed option 3 round to option 1
   const char* main_only[] = {"VANDREL", "MAIN"};
-  e.resume_option = 3;
+  e.run.resume_option = 3;
   process_arguments(e, 2, main_only);
-  EXPECT_EQ(1, e.running_argument);
-  EXPECT_EQ(1, e.ended_option);
-  EXPECT_EQ(0, e.resume_option);
+  EXPECT_EQ(1, e.run.running_argument);
+  EXPECT_EQ(1, e.run.ended_option);
+  EXPECT_EQ(0, e.run.resume_option);
 
   // The tasks-only script takes the resume option and has no option to open on.
   Engine again{host};
   host.queue_key('k');
   host.queue_key(' ');
   const char* both[] = {"VANDREL", "TASKS", "MAIN"};
-  again.resume_option = 3;
+  again.run.resume_option = 3;
   process_arguments(again, 3, both);
-  EXPECT_EQ(2, again.running_argument);
-  EXPECT_EQ(2, again.ended_option);  // startmenu 1, then Space
+  EXPECT_EQ(2, again.run.running_argument);
+  EXPECT_EQ(2, again.run.ended_option);  // startmenu 1, then Space
 }
 
 // The state file.
@@ -238,7 +220,7 @@ class StateTest : public RunTest {
 };
 
 TEST_F(StateTest, SavesReadsAndKeepsOtherEntriesInOrder) {
-  e.script_path = "C:\\PB\\MAIN.VSC";
+  e.run.script_path = "C:\\PB\\MAIN.VSC";
   EXPECT_EQ(0, read_saved_option(e));
   save_option(e, 3);
   EXPECT_EQ("C:\\PB\\MAIN.VSC=3\r\n", state());
@@ -246,22 +228,22 @@ TEST_F(StateTest, SavesReadsAndKeepsOtherEntriesInOrder) {
 
   dir.write("VNDLSTAT.1",
             "C:\\PB\\MAIN.VSC=3\r\nhand-made line\r\nC:\\PB\\SUB.VSC=1\nA=B=2\r\nC:\\PB\\X.VSC=9");
-  e.script_path = "c:\\pb\\main.vsc";
+  e.run.script_path = "c:\\pb\\main.vsc";
   save_option(e, 5);
   EXPECT_EQ("C:\\PB\\SUB.VSC=1\r\nA=B=2\r\nC:\\PB\\X.VSC=9\r\nc:\\pb\\main.vsc=5\r\n", state());
   EXPECT_FALSE(dir.exists("VNDLTMP.1"));
-  e.script_path = "A=B";
+  e.run.script_path = "A=B";
   EXPECT_EQ(2, read_saved_option(e));
 
   dir.write("VNDLSTAT.1", "K=1\r\nK=4\r\nL=x\r\n");
-  e.script_path = "k";
+  e.run.script_path = "k";
   EXPECT_EQ(4, read_saved_option(e));
-  e.script_path = "L";
+  e.run.script_path = "L";
   EXPECT_EQ(0, read_saved_option(e));
 }
 
 TEST_F(StateTest, NodesKeepSeparateFiles) {
-  e.script_path = "MAIN";
+  e.run.script_path = "MAIN";
   save_option(e, 2);
   host.node_number = 2;
   save_option(e, 7);
@@ -272,7 +254,7 @@ TEST_F(StateTest, NodesKeepSeparateFiles) {
 
 TEST_F(StateTest, StaticScriptReopensOnTheSavedOptionAndSavesWhateverTheResult) {
   const std::string path = dir.write("S.VSC", "static\nstartmenu 3\nmenu \"A\"\nmenu \"B\"\n");
-  e.script_path = path;
+  e.run.script_path = path;
   save_option(e, 2);
   host.queue_key(key_up);  // ends with the call gone: still saved
   EXPECT_EQ(result_ended, run_script(e, path));
@@ -280,7 +262,7 @@ TEST_F(StateTest, StaticScriptReopensOnTheSavedOptionAndSavesWhateverTheResult) 
 }
 
 TEST_F(StateTest, AFailedSaveLeavesTheOldFile) {
-  e.script_path = "MAIN";
+  e.run.script_path = "MAIN";
   save_option(e, 2);
   std::filesystem::create_directory(dir.path() + "/VNDLTMP.1");  // cannot be written
   save_option(e, 3);
@@ -290,7 +272,7 @@ TEST_F(StateTest, AFailedSaveLeavesTheOldFile) {
 // The save holds the host's lock from reading the old file to the rename; without it nothing is
 // written.
 TEST_F(StateTest, SaveHoldsTheNodesLockAndSkipsWithoutIt) {
-  e.script_path = "MAIN";
+  e.run.script_path = "MAIN";
   save_option(e, 2);
   const Calls expected = {"lock_file " + dir.path() + "/VNDLLOCK.1", "unlock_file 1"};
   EXPECT_EQ(expected, host.calls);
@@ -301,7 +283,7 @@ TEST_F(StateTest, SaveHoldsTheNodesLockAndSkipsWithoutIt) {
 
 // What stands at the file names may be left by a killed run or put there by someone else.
 TEST_F(StateTest, HostileOrUnreadableFilesAreNeverWrittenThroughOrReplaced) {
-  e.script_path = "MAIN";
+  e.run.script_path = "MAIN";
   dir.write("VNDLSTAT.1", "OTHER=4\r\n");
 
   // A temporary file left by a killed save is replaced.
@@ -319,10 +301,10 @@ TEST_F(StateTest, HostileOrUnreadableFilesAreNeverWrittenThroughOrReplaced) {
   EXPECT_FALSE(std::filesystem::is_symlink(dir.path() + "/VNDLSTAT.1"));
 
   // A key with a line break would come back as another script's entry.
-  e.script_path = "EVIL\r\nOTHER";
+  e.run.script_path = "EVIL\r\nOTHER";
   save_option(e, 9);
   EXPECT_EQ("OTHER=4\r\nMAIN=3\r\n", state());
-  e.script_path = "MAIN";
+  e.run.script_path = "MAIN";
 
   // A state file that exists but cannot be read is not replaced by one holding a single entry.
   if (geteuid() != 0) {  // root reads it anyway
@@ -354,7 +336,7 @@ TEST_F(StateTest, KilledSavesNeverLoseEntries) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(started[0]);
-      e.script_path = "MAIN";
+      e.run.script_path = "MAIN";
       for (;;) {  // the same entry again and again until killed
         (void)!write(started[1], "s", 1);
         save_option(e, 5);

@@ -1,4 +1,5 @@
 #include "engine/script/lexer.h"
+#include "engine/script/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -75,13 +76,13 @@ TEST(ScriptLines, FileAndMemoryLoadAlike) {
   FakeHost host;
   Engine from_file(host);
   Engine from_memory(host);
-  from_file.script_name = from_memory.script_name = "S.VSC";
+  from_file.reader.script_name = from_memory.reader.script_name = "S.VSC";
   for (const std::string& s : scripts) {
     std::ofstream(path, std::ios::binary) << s;
     const bool file_ok = load_script(from_file, path.c_str());
     EXPECT_EQ(file_ok, load_script_bytes(from_memory, s.data(), s.size())) << s.substr(0, 20);
-    EXPECT_EQ(from_file.error_text, from_memory.error_text);
-    EXPECT_EQ(from_file.error_column, from_memory.error_column);
+    EXPECT_EQ(from_file.reader.error_text, from_memory.reader.error_text);
+    EXPECT_EQ(from_file.reader.error_column, from_memory.reader.error_column);
     ASSERT_EQ(from_file.script.options.size(), from_memory.script.options.size());
     for (size_t i = 0; i < from_file.script.options.size(); ++i)
       EXPECT_EQ(from_file.script.options[i].text, from_memory.script.options[i].text);
@@ -115,17 +116,17 @@ TEST(LoadErrors, LineAndColumnAsValues) {
   };
   FakeHost host;
   Engine e(host);
-  e.script_name = "MAIN.VSC";
+  e.reader.script_name = "MAIN.VSC";
   for (const Case& c : cases) {
     ASSERT_FALSE(load_script_bytes(e, c.script.data(), c.script.size())) << c.script;
     const LoadError error = load_error(e);
-    EXPECT_EQ(e.error_text, error.message);
+    EXPECT_EQ(e.reader.error_text, error.message);
     EXPECT_STREQ("MAIN.VSC", error.file);
     EXPECT_EQ(c.line, error.line) << c.script;
     EXPECT_EQ(c.column, error.column) << c.script;
     if (c.line != 0) {
       EXPECT_NE(std::string::npos,
-                e.error_text.find(" in line " + std::to_string(c.line) + " (MAIN.VSC)"));
+                e.reader.error_text.find(" in line " + std::to_string(c.line) + " (MAIN.VSC)"));
     }
   }
   // A load that succeeds leaves no error behind.

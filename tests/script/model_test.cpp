@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
 #include "tests/support/fake_host.h"
@@ -66,7 +67,7 @@ TEST(ReplaceString, CopiesAndMayTakeItsOwnText) {
 
 class GlobalKeys : public ::testing::Test {
  protected:
-  void SetUp() override { e.script_name = "KEYS.VSC"; }
+  void SetUp() override { e.reader.script_name = "KEYS.VSC"; }
   FakeHost host;
   Engine e{host};
 };
@@ -92,6 +93,6 @@ TEST_F(GlobalKeys, FullTableRefusesANewKeyButUpdatesAnOldOne) {
   EXPECT_TRUE(add_global_key(e, 5 << 8, 'z', 9));
   EXPECT_EQ('z', e.script.global_keys[4].value);
   EXPECT_FALSE(add_global_key(e, 'q', 'q', 9));
-  EXPECT_EQ("ERROR -> Too many global hotkeys defined in line 9 (KEYS.VSC)", e.error_text);
+  EXPECT_EQ("ERROR -> Too many global hotkeys defined in line 9 (KEYS.VSC)", e.reader.error_text);
   EXPECT_EQ(128u, e.script.global_keys.size());
 }

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
 #include "tests/support/fake_host.h"
@@ -48,7 +49,7 @@ namespace {
 
 class OutOfMemory : public ::testing::Test {
  protected:
-  void SetUp() override { e.script_name = "MAIN.VSC"; }
+  void SetUp() override { e.reader.script_name = "MAIN.VSC"; }
   void TearDown() override { fail_from = fail_to = 0; }
 
   // Loads text with every allocation for a text of long_text's size failing.
@@ -70,12 +71,12 @@ class OutOfMemory : public ::testing::Test {
 
 TEST_F(OutOfMemory, OptionOrTaskTextEndsTheLoadWithoutALineNumber) {
   EXPECT_FALSE(load_failing("menu \"A\"\nmenu \"" + long_text + "\"\nmenu \"C\"\n"));
-  EXPECT_EQ("ERROR -> Out of memory (MAIN.VSC)", e.error_text);
+  EXPECT_EQ("ERROR -> Out of memory (MAIN.VSC)", e.reader.error_text);
   EXPECT_EQ(1u, e.script.options.size());
   EXPECT_LT(0, failed_allocations.load());
 
   EXPECT_FALSE(load_failing("task \"A\"\ntask \"" + long_text + "\"\n"));
-  EXPECT_EQ("ERROR -> Out of memory (MAIN.VSC)", e.error_text);
+  EXPECT_EQ("ERROR -> Out of memory (MAIN.VSC)", e.reader.error_text);
   EXPECT_EQ(1u, e.script.tasks.size());
 }
 
@@ -86,7 +87,7 @@ TEST_F(OutOfMemory, OtherTextsStayAbsentAndTheLoadGoesOn) {
       "show \"" +
       long_text + ".ANS\"\nprintstart \"" + long_text + "\"\nuserdoes \"" + long_text + "\"\n"));
   EXPECT_LT(0, failed_allocations.load());
-  EXPECT_EQ("", e.error_text);
+  EXPECT_EQ("", e.reader.error_text);
   const MenuOption& a = e.script.options.at(0);
   EXPECT_FALSE(a.help.has_value());  // the earlier help is gone too
   EXPECT_FALSE(a.function_data.has_value());

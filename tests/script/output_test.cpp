@@ -21,11 +21,11 @@ TEST_F(OutputTest, OneHostCallPerFullBufferAndTheNextCharacterWaits) {
   for (int i = 0; i < 256; ++i) put_char(e, 'a' + i % 26);
   ASSERT_EQ(1u, host.calls.size());
   EXPECT_EQ(10u + 256u + 1u, host.calls[0].size());  // put_text "<256 characters>"
-  EXPECT_EQ(0, e.output_count);
+  EXPECT_EQ(0, e.out.count);
 
   put_char(e, 'Z');
   EXPECT_EQ(1u, host.calls.size());
-  EXPECT_EQ(1, e.output_count);
+  EXPECT_EQ(1, e.out.count);
   flush_output(e);
   EXPECT_EQ((Calls{host.calls[0], "put_text \"Z\""}), host.calls);
 }
@@ -57,12 +57,12 @@ TEST_F(OutputTest, FlushAdvancesTheTrackedCursorAndWrapsAtColumn80) {
       {1, 25, 256, 17, 28}, {300, 2, 1, 61, 5}, {80, 1, 160, 80, 3}, {32767, 1, 1, 48, 410},
   };
   for (const Case& c : cases) {
-    e.cursor_x = c.x;
-    e.cursor_y = c.y;
+    e.out.cursor_x = c.x;
+    e.out.cursor_y = c.y;
     for (int i = 0; i < c.count; ++i) put_char(e, 'x');
     flush_output(e);
-    EXPECT_EQ(c.end_x, e.cursor_x) << "from " << c.x << "," << c.y << " writing " << c.count;
-    EXPECT_EQ(c.end_y, e.cursor_y) << "from " << c.x << "," << c.y << " writing " << c.count;
+    EXPECT_EQ(c.end_x, e.out.cursor_x) << "from " << c.x << "," << c.y << " writing " << c.count;
+    EXPECT_EQ(c.end_y, e.out.cursor_y) << "from " << c.x << "," << c.y << " writing " << c.count;
   }
 }
 
@@ -81,8 +81,8 @@ TEST_F(OutputTest, MoveCursorFlushesFirstAndClampsBelowOne) {
     EXPECT_EQ((Calls{"put_text \"ab\"", c.goto_line}), host.calls);
     const int16_t want_x = c.x < 1 ? 1 : c.x;
     const int16_t want_y = c.y < 1 ? 1 : c.y;
-    EXPECT_EQ(want_x, e.cursor_x);
-    EXPECT_EQ(want_y, e.cursor_y);
+    EXPECT_EQ(want_x, e.out.cursor_x);
+    EXPECT_EQ(want_y, e.out.cursor_y);
   }
 }
 
@@ -100,9 +100,9 @@ TEST(EliteChar, UpperCaseWithFiveLookAlikes) {
 
 TEST_F(OutputTest, PutCharAppliesTheEliteMapOnlyWhileTheFlagIsSet) {
   put_string(e, "Fine");
-  e.elite_output = 1;
+  e.out.elite = 1;
   put_string(e, "Fine");
-  e.elite_output = 0;
+  e.out.elite = 0;
   flush_output(e);
   EXPECT_EQ((Calls{"put_text \"Fine\x9F\x69\xEF\xEE\""}), host.calls);
 }
@@ -138,7 +138,7 @@ TEST_F(WaitTest, EndsWhenTheTicksHavePassed) {
   wait_ticks(e, 18);
   EXPECT_EQ(1018u, host.ticks);
   EXPECT_EQ(18, host.slices_released);
-  EXPECT_EQ(0, e.caller_gone);
+  EXPECT_EQ(0, e.run.caller_gone);
 
   host.ticks_per_slice = 7;  // a coarse clock: the wait ends on the first reading at or past n
   wait_ticks(e, 15);
@@ -157,24 +157,24 @@ TEST_F(WaitTest, AClockThatGoesBackEndsTheWait) {
   host.ticks_per_slice = static_cast<uint32_t>(-(0x1800B0 - 4));  // and then it restarts at 2
   wait_ticks(e, 1000);
   EXPECT_EQ(1, host.slices_released);
-  EXPECT_EQ(0, e.caller_gone);
+  EXPECT_EQ(0, e.run.caller_gone);
 }
 
 TEST_F(WaitTest, ACallerWhoLeavesEndsEveryWaitAtItsFirstCheck) {
   host.keep_running_answer = [] { return 0; };
   wait_ticks(e, 100);
-  EXPECT_EQ(1, e.caller_gone);
+  EXPECT_EQ(1, e.run.caller_gone);
   EXPECT_EQ(0, host.slices_released);
   wait_ticks(e, 5);
   EXPECT_EQ(2, host.keep_running_asks);
   EXPECT_EQ(0, host.slices_released);
-  EXPECT_EQ(1, e.caller_gone);
+  EXPECT_EQ(1, e.run.caller_gone);
 }
 
 TEST_F(WaitTest, ACallerWhoLeavesDuringTheWaitEndsIt) {
   host.end_at_tick = 5;
   wait_ticks(e, 100);
-  EXPECT_EQ(1, e.caller_gone);
+  EXPECT_EQ(1, e.run.caller_gone);
   EXPECT_EQ(5u, host.ticks);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
 #include "tests/support/fake_host.h"
@@ -15,14 +16,14 @@ using namespace std::string_literals;
 
 class ReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { e.script_name = "MAIN.VSC"; }
+  void SetUp() override { e.reader.script_name = "MAIN.VSC"; }
 
   // Loads text as the script MAIN.VSC.
   bool load(const std::string& text) { return load_script_bytes(e, text.data(), text.size()); }
   // Loads text, which must fail, and answers the message.
   std::string error_of(const std::string& text) {
     EXPECT_FALSE(load(text)) << text;
-    return e.error_text;
+    return e.reader.error_text;
   }
   const MenuOption& option(size_t i) const { return e.script.options.at(i); }
 
@@ -55,7 +56,7 @@ TEST_F(ReaderTest, ScriptUsingEveryKeywordFillsTheModel) {
            "  leftkey a\n  rightkey b\n  upkey c\n  downkey d\n"
            "task \"Tick\"\nwait 18\n"
            "menu \"Mail\"\n"));
-  EXPECT_EQ("", e.error_text);
+  EXPECT_EQ("", e.reader.error_text);
 
   const ScriptSettings& s = e.script.settings;
   EXPECT_EQ(2, s.start_option);
@@ -156,12 +157,12 @@ TEST_F(ReaderTest, ErrorMessages) {
 
 TEST_F(ReaderTest, FileThatCannotBeOpenedOrRead) {
   EXPECT_FALSE(load_script(e, (dir.path() + "/MISSING.VSC").c_str()));
-  EXPECT_EQ("ERROR -> Could not open VSC-file (MAIN.VSC)", e.error_text);
+  EXPECT_EQ("ERROR -> Could not open VSC-file (MAIN.VSC)", e.reader.error_text);
 
   // A directory opens on some systems but cannot be read: no partial script may come of it.
-  e.error_text.clear();
+  e.reader.error_text.clear();
   EXPECT_FALSE(load_script(e, dir.path().c_str()));
-  EXPECT_EQ("ERROR -> Could not open VSC-file (MAIN.VSC)", e.error_text);
+  EXPECT_EQ("ERROR -> Could not open VSC-file (MAIN.VSC)", e.reader.error_text);
 }
 
 TEST_F(ReaderTest, ErrorEndsTheLoadAndKeepsWhatWasBuilt) {
@@ -172,7 +173,7 @@ TEST_F(ReaderTest, ErrorEndsTheLoadAndKeepsWhatWasBuilt) {
 
   // The next load starts afresh: no stale message, no options of the failed load.
   ASSERT_TRUE(load("task \"T\"\n"));
-  EXPECT_EQ("", e.error_text);
+  EXPECT_EQ("", e.reader.error_text);
   EXPECT_TRUE(e.script.options.empty());
 }
 
@@ -362,7 +363,7 @@ TEST(SplitParameters, BareAndQuotedParameters) {
       got.push_back((list.items[i].quoted ? "q:" : "") + std::string(list.items[i].text));
     EXPECT_EQ(c.expected, got) << c.text;
     EXPECT_EQ(static_cast<int>(c.expected.size()), count) << c.text;
-    EXPECT_EQ("", e.error_text) << c.text;
+    EXPECT_EQ("", e.reader.error_text) << c.text;
   }
 }
 
@@ -378,11 +379,11 @@ TEST(SplitParameters, ErrorsReportTheLine) {
   };
   FakeHost host;
   Engine e(host);
-  e.script_name = "X.VSC";
+  e.reader.script_name = "X.VSC";
   for (const Case& c : cases) {
     ParameterList list;
     EXPECT_EQ(-1, split_parameters(e, c.text, 7, false, list)) << c.text;
-    EXPECT_EQ(c.error, e.error_text) << c.text;
+    EXPECT_EQ(c.error, e.reader.error_text) << c.text;
   }
 }
 
@@ -495,7 +496,7 @@ TEST_F(ReaderTest, FileIsFoundByItsDosName) {
   dir.write("Menus/Main.Vsc", "menu \"found\"\n");
   ASSERT_TRUE(load_script(e, (dir.path() + "\\MENUS\\MAIN.VSC").c_str()));
   EXPECT_EQ("found", option(0).text);
-  EXPECT_EQ("MAIN.VSC", e.script_name);
+  EXPECT_EQ("MAIN.VSC", e.reader.script_name);
 }
 
 TEST_F(ReaderTest, ReleaseEmptiesTablesAndTextsButKeepsSettings) {

@@ -127,7 +127,8 @@ uint32_t FakeHost::host_ticks() {
   return ticks;
 }
 
-void FakeHost::host_release_slice() {
+void FakeHost::host_release_slice(const SliceWait& wait) {
+  last_slice_wait = wait;
   ++slices_released;
   ticks += ticks_per_slice;
 }
@@ -198,6 +199,11 @@ int FakeHost::host_lock_file(const char* path) {
 
 void FakeHost::host_unlock_file(int handle) {
   calls.push_back("unlock_file " + std::to_string(handle));
+}
+
+const char* FakeHost::host_environment(const char* name) {
+  const auto found = environment.find(name);
+  return found == environment.end() ? nullptr : found->second.c_str();
 }
 
 int FakeHost::expand_variable(const char* name, char* out, int max_length) {

@@ -22,6 +22,9 @@ class FakeHost : public HostServices {
   uint32_t ticks = 0;
   uint32_t ticks_per_slice = 1;
   int slices_released = 0;
+  SliceWait last_slice_wait;  // what the last host_release_slice was told
+  // The process environment as the engine sees it (host_environment); unset names are missing.
+  std::map<std::string, std::string> environment;
   int polls = 0;
 
   // Keys: each becomes available once `ticks` has reached its tick.
@@ -70,7 +73,7 @@ class FakeHost : public HostServices {
   void host_message(const char* text) override;
   KeyCode host_poll_key() override;
   uint32_t host_ticks() override;
-  void host_release_slice() override;
+  void host_release_slice(const SliceWait& wait) override;
   int host_keep_running() override;
   void host_pass_key(KeyCode key) override;
   void host_log_off() override;
@@ -86,5 +89,6 @@ class FakeHost : public HostServices {
   int host_node_number() override;
   int host_lock_file(const char* path) override;
   void host_unlock_file(int handle) override;
+  const char* host_environment(const char* name) override;
   int expand_variable(const char* name, char* out, int max_length) override;
 };

@@ -31,7 +31,7 @@ class NullHost : public HostServices {
     return k;
   }
   uint32_t host_ticks() override { return ticks; }
-  void host_release_slice() override { ++ticks; }
+  void host_release_slice(const SliceWait&) override { ++ticks; }
   int host_keep_running() override { return keep_running ? 1 : 0; }
   void host_pass_key(KeyCode) override { ++calls; }
   void host_log_off() override { ++calls; }
@@ -47,6 +47,7 @@ class NullHost : public HostServices {
   int host_node_number() override { return 1; }
   int host_lock_file(const char*) override { return 0; }
   void host_unlock_file(int) override {}
+  const char* host_environment(const char*) override { return nullptr; }
   int expand_variable(const char* name, char* out, int max_length) override {
     const size_t n = std::min(std::strlen(name), static_cast<size_t>(max_length));
     std::memcpy(out, name, n);  // the name stands for its own value

@@ -218,8 +218,8 @@ TEST(Mistakes, CodePage437ThatLooksLikeUtf8SaysNothing) {
 
 TEST(Mistakes, LoadErrorsKeepTheReadersMessageAndGoOn) {
   TempDir dir;
-  const std::string path =
-      dir.write("S.VSC", "\xEF\xBB\xBFmenu \"%1,1%@7,112@One\"\nhotky A\nstatics\nmenu \"x\n");
+  const std::string path = dir.write(
+      "S.VSC", "\xEF\xBB\xBFmenu \"%1,1%@7,112@One\"\nhotky A\nstatics\nmenu \"x\nmneu \"y\"\n");
   const ScriptReport report = analyse_script(path);
   EXPECT_EQ(check_error, report.result);
   std::vector<std::string> got;
@@ -235,6 +235,8 @@ TEST(Mistakes, LoadErrorsKeepTheReadersMessageAndGoOn) {
       "3 keyword statics is read as the keyword",
       "4 load ERROR -> \" expected in line 4 (S.VSC)",
       "4 parameter the text that starts at column",
+      "5 load ERROR -> Unknown keyword in line 5 (S.VSC)",
+      "5 keyword mneu: did you mean menu?",
   };
   EXPECT_EQ(expected, got);
   EXPECT_EQ(path + ": ERROR -> Unknown keyword in line 1 (S.VSC)",

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/script/engine.h"
 #include "engine/script/reader.h"
 #include "platform/pc/sauce.h"
 #include "tests/support/fake_host.h"
