@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Finding& finding : report.findings) {
     check(finding.file == path);
     check(finding.line >= 0 && finding.line <= lines);
-    check(finding.column >= 0 && finding.column <= 1023);
+    // A reader's line holds at most 1023 characters; a tab among them reaches the next stop of 8.
+    check(finding.character >= 0 && finding.character <= 1023);
+    check(finding.column >= finding.character && finding.column <= 8 * 1023);
     check(!finding.message.empty() && !finding.check.empty());
     check(valid_utf8(finding.message));
     if (finding.severity == Severity::error) {

@@ -68,6 +68,32 @@ std::string json_string(const std::string& s) {
   return out + "\"";
 }
 
+EditorColumn editor_column(const std::string& text, int line_number, int byte_column, bool utf8) {
+  EditorColumn at{1, 1};
+  if (byte_column < 1) return {};
+  const size_t end = static_cast<size_t>(byte_column) - 1;
+  size_t i = 0;
+  if (utf8 && line_number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;
+  while (i < end) {
+    if (i < text.size() && text[i] == '\t')
+      at.column = (at.column - 1) / 8 * 8 + 9;
+    else
+      ++at.column;
+    ++at.character;
+    char32_t u = 0;
+    const size_t n = utf8 && i < text.size() ? utf8_decode(text, i, u) : 0;
+    i += n == 0 ? 1 : n;
+  }
+  return at;
+}
+
+Finding finding_at(const std::string& file, int line_number, const std::string& text,
+                   int byte_column, bool utf8, Severity severity, const char* check,
+                   std::string message) {
+  const EditorColumn at = editor_column(text, line_number, byte_column, utf8);
+  return {file, line_number, at.column, severity, check, std::move(message), at.character};
+}
+
 std::string finding_text(const Finding& f) {
   const std::string message = shown_text(f.message);
   if (f.severity == Severity::error && f.check == "load") return f.file + ": " + message;
@@ -80,7 +106,8 @@ std::string finding_text(const Finding& f) {
 std::string finding_json(const Finding& f) {
   std::string out = "{\"file\":" + json_string(f.file);
   if (f.line > 0) out += ",\"line\":" + std::to_string(f.line);
-  if (f.column > 0) out += ",\"column\":" + std::to_string(f.column);
+  const int column = f.character > 0 ? f.character : f.column;
+  if (f.line > 0 && column > 0) out += ",\"column\":" + std::to_string(column);
   out += ",\"severity\":\"" + std::string(severity_name(f.severity)) + "\"";
   out += ",\"class\":" + json_string(f.check);
   out += ",\"message\":" + json_string(f.message) + "}";

@@ -10,19 +10,42 @@ enum class Severity { error, warning, note };
 struct Finding {
   std::string file;  // as named on the command line
   int line = 0;      // the reader's line number; 0 for the whole file
-  int column = 0;    // 1-based byte column in that line; 0 when not known
+  int column = 0;    // 1-based column in that line as an editor shows it (see EditorColumn);
+                     // 0 when not known
   Severity severity = Severity::warning;
   std::string check;    // the warning class ("code", "keyword", ...); "load" for load errors
   std::string message;  // UTF-8
+  int character = 0;    // the same place counted in characters, a tab as one
 };
 
-// "FILE:LINE:COLUMN: warning: MESSAGE [CLASS]"; a load error keeps the reader's form,
+// A place in a line of a script as editors count it. A file that holds UTF-8 text (as
+// holds_utf8_text judges it, and as editors open it) counts its characters, a UTF-8 sequence as
+// one and the byte-order mark before its first line as none; any other file counts its bytes,
+// each one character of code page 437.
+struct EditorColumn {
+  int column = 0;     // a tab reaches the next tab stop of 8, as GCC, GNU tools and Vim's %v count
+  int character = 0;  // a tab is one character, as VS Code and programs count
+};
+
+// Where byte byte_column (1-based) of line number line_number, whose bytes are text, is. A column
+// past the end of the text counts on as if blanks followed.
+EditorColumn editor_column(const std::string& text, int line_number, int byte_column, bool utf8);
+
+// A finding at byte column byte_column of line line_number (whose bytes are text): both its
+// columns set.
+Finding finding_at(const std::string& file, int line_number, const std::string& text,
+                   int byte_column, bool utf8, Severity severity, const char* check,
+                   std::string message);
+
+// "FILE:LINE:COLUMN: warning: MESSAGE [CLASS]", the column with tab stops of 8 as GCC writes
+// it; a load error keeps the reader's form,
 // "FILE: ERROR -> ...". The message is shown as text: bytes that are not UTF-8 read as code page
 // 437, control characters as the PC's symbols for them.
 std::string finding_text(const Finding& f);
 
 // {"file":...,"line":...,"column":...,"severity":...,"class":...,"message":...} on one line;
-// line and column are left out when not known. Always valid JSON in UTF-8: bytes that are not
+// line and column are left out when not known; the column is the character (a tab one), the
+// unit of VS Code's problem matchers. Always valid JSON in UTF-8: bytes that are not
 // UTF-8 (a Latin-1 or code page 437 file name) are read as code page 437, and control characters
 // are escaped as \u00XX.
 std::string finding_json(const Finding& f);

@@ -214,6 +214,7 @@ class Checker {
   bool read_bytes(std::string& reason);
   void find_more_load_errors(int first_line);
   LintContext lint_context();
+  void add_load_error();
   bool check_art(const TextTrace& t, int line, const std::string& who, bool colours);
   void check_screen_file(const std::string& name, int line);
   void check_places();
@@ -858,10 +859,20 @@ void Checker::find_more_load_errors(int first_line) {
     const LoadError error = probe_.error();
     const int next = error.line;
     if (next <= line) break;  // no line to point at, or the same again
-    findings_.push_back({path_, next, 0, Severity::error, "load", error.message});
+    add_load_error();
     explain_load_error(lint_context(), bytes_, next, findings_);
     line = next;
   }
+}
+
+// The reader's error in the form it words it, at the column where it found the mistake.
+void Checker::add_load_error() {
+  const LoadError error = probe_.error();
+  const std::vector<ReaderLine> lines = reader_lines(bytes_);
+  const bool known = error.line >= 1 && error.line <= static_cast<int>(lines.size());
+  findings_.push_back(finding_at(
+      path_, error.line, known ? lines[static_cast<size_t>(error.line) - 1].text : "",
+      known ? error.column : 0, editor_reads_utf8(bytes_), Severity::error, "load", error.message));
 }
 
 LintContext Checker::lint_context() {
@@ -971,13 +982,12 @@ ScriptReport Checker::run() {
   const bool loaded = readable ? probe_.load_bytes(bytes_.data(), bytes_.size(), note_line, &log)
                                : probe_.load_file(path_.c_str(), note_line, &log);
   const int error_line = probe_.error().line;
-  const std::string error_text = probe_.error().message;
+  if (!loaded) add_load_error();
   std::vector<Finding> lint_findings;
   if (readable) lint_ = lint_script(lint_context(), bytes_, lint_findings);
 
   if (!loaded) {
     const int line = error_line;
-    findings_.push_back({path_, line, 0, Severity::error, "load", error_text});
     if (readable) {
       explain_load_error(lint_context(), bytes_, line, findings_);
       find_more_load_errors(line);
@@ -1005,8 +1015,12 @@ ScriptReport Checker::run() {
     return f.severity != Severity::error &&
            (options_.allowed.count(f.check) != 0 || lint_.allowed.count(f.check) != 0);
   });
-  std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  // A load error and the notes that explain it come first on their line, in the order made.
+  const auto place = [](const Finding& f) {
+    return f.severity == Severity::warning ? f.column : 0;
+  };
+  std::stable_sort(findings_.begin(), findings_.end(), [&](const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : place(a) < place(b);
   });
 
   ScriptReport report;

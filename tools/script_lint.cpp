@@ -172,14 +172,21 @@ enum class TextKind { option, help, task, print_start, print_end };
 
 class LineLint {
  public:
-  LineLint(const LintContext& c, std::vector<Finding>& out) : c_(c), out_(out) {}
+  LineLint(const LintContext& c, bool utf8, std::vector<Finding>& out)
+      : c_(c), utf8_(utf8), out_(out) {}
 
   void line(const ReaderLine& l);
   LintResult result;
 
  private:
+  // A warning at byte column (1-based; 0 for the whole line) of the line.
   void add(int column, const char* check, std::string message) {
-    out_.push_back({c_.file, line_, column, Severity::warning, check, std::move(message)});
+    out_.push_back(finding_at(c_.file, line_, *text_, column, utf8_, Severity::warning, check,
+                              std::move(message)));
+  }
+  // Byte column of the line as the editor shows it, for the words of a finding.
+  std::string at(int column) const {
+    return std::to_string(editor_column(*text_, line_, column, utf8_).column);
   }
   void allow_directive(const std::string& comment);
   void check_escapes(const std::string& line, const RawParameters& ps);
@@ -190,8 +197,10 @@ class LineLint {
   void check_pair(const RawParameter& p, size_t i, size_t j, TextKind kind, const std::string& who);
 
   const LintContext& c_;
+  const bool utf8_;  // columns count UTF-8 characters
   std::vector<Finding>& out_;
   int line_ = 0;
+  const std::string* text_ = nullptr;  // the line's bytes
   int options_ = 0;
   int tasks_ = 0;
 };
@@ -236,7 +245,7 @@ void LineLint::check_escapes(const std::string& line, const RawParameters& ps) {
                           (!r.quoted && is_script_blank(next));
       if (!needed)
         add(static_cast<int>(p) + 1, "code",
-            "the \u00b0 at column " + std::to_string(p + 1) +
+            "the \u00b0 at column " + at(static_cast<int>(p) + 1) +
                 " only makes the character after it ordinary, so it is not shown itself (" +
                 shown(line.substr(p, 2)) + " shows as " + shown(line.substr(p + 1, 1)) +
                 "); write \u00b0\u00b0 for a degree sign");
@@ -257,13 +266,13 @@ void LineLint::check_after_quote(const std::string& line, const RawParameters& p
         std::string(keyword) +
             ": a backslash does not protect a double quote: the text ends at "
             "column " +
-            std::to_string(ps.rest) + " and the rest of the line is ignored; write " +
+            at(static_cast<int>(ps.rest)) + " and the rest of the line is ignored; write " +
             "\u00b0\" for a double quote inside a text");
     return;
   }
   add(column, "parameter",
       std::string(keyword) + ": the text ends at the double quote in column " +
-          std::to_string(ps.rest) + "; what follows (" + shown(trimmed(line.substr(p))) +
+          at(static_cast<int>(ps.rest)) + "; what follows (" + shown(trimmed(line.substr(p))) +
           ") is ignored. Put a ; before a comment, and write \u00b0\" for a double quote inside "
           "a text");
 }
@@ -346,8 +355,7 @@ void LineLint::check_pair(const RawParameter& p, size_t i, size_t j, TextKind ki
   const char code = t[i];
   const std::string body = t.substr(i + 1, j - i - 1);
   const int column = p.columns[i];
-  const std::string where =
-      "columns " + std::to_string(p.columns[i]) + " and " + std::to_string(p.columns[j]);
+  const std::string where = "columns " + at(p.columns[i]) + " and " + at(p.columns[j]);
   const std::string seen = shown(std::string(1, code) + body + std::string(1, code));
   // File and module names have no blanks; other bodies may be padded.
   const bool prose = code == '~' || code == '$' ? body.find_first_of(" \t") != std::string::npos
@@ -520,7 +528,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
     if (token.kind == TokenKind::text || token.kind == TokenKind::literal) continue;
     const uint8_t c = token.code;
     const int column = p.columns[i];
-    const std::string at = " at column " + std::to_string(column);
+    const std::string place = " at column " + at(column);
     if (token.kind == TokenKind::single) {
       const bool between_words = i > 0 && i + 1 < t.size() &&
                                  is_word_char(static_cast<uint8_t>(t[i - 1])) &&
@@ -538,7 +546,8 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
         if ((in_stars || between_words || between_blanks || marked) && !mark_reported &&
             (mark_reported = true))
           add(column, "code",
-              who + ": the *" + at + " is the cursor mark, not a star: the caller does not see it" +
+              who + ": the *" + place +
+                  " is the cursor mark, not a star: the caller does not see it" +
                   (marked ? " (and only the last mark of a text counts)" : "") +
                   "; write ** for a star");
         marked = true;
@@ -547,12 +556,12 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
             kind == TextKind::option || kind == TextKind::help || kind == TextKind::print_start;
         if (opening || after_word)
           add(column, "code",
-              who + ": the \u00b2 (byte 253)" + at + " logs the caller off " +
+              who + ": the \u00b2 (byte 253)" + place + " logs the caller off " +
                   (opening ? "as soon as the menu draws this text" : "when this text is drawn") +
                   "; write \u00b2\u00b2 to show the character");
       } else if (after_word) {
         add(column, "code",
-            who + ": the \u207f (byte 252)" + at +
+            who + ": the \u207f (byte 252)" + place +
                 " clears the screen instead of showing \u207f; write \u207f\u207f to show it");
       }
       continue;
@@ -573,7 +582,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
       const std::string effect =
           rest.empty() ? "nothing shows in its place" : shown(word) + " shows as " + shown(rest);
       add(column, "code",
-          who + ": the " + shown(std::string(1, static_cast<char>(c))) + at +
+          who + ": the " + shown(std::string(1, static_cast<char>(c))) + place +
               " has no closing partner, so it is dropped (" + effect + "); write " +
               shown(std::string(2, static_cast<char>(c))) + " for the character itself");
       continue;
@@ -584,6 +593,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
 
 void LineLint::line(const ReaderLine& l) {
   line_ = l.number;
+  text_ = &l.text;
   const std::string& s = l.text;
   const KeywordLine k = find_keyword_line(s.c_str(), s.size());
   const size_t p = k.word.start;
@@ -702,8 +712,8 @@ void lint_encoding(const LintContext& c, const std::string& bytes,
   if (bytes.find("\xC2\xB0") != std::string::npos)
     message += "; the escape character \u00b0 is two other characters here, so it escapes nothing";
   message += ". Convert it with: vsccheck --to-cp437 " + c.file + " OUT";
-  out.push_back({c.file, first->number, static_cast<int>(first_at) + 1, Severity::warning,
-                 "encoding", message});
+  out.push_back(finding_at(c.file, first->number, first->text, static_cast<int>(first_at) + 1, true,
+                           Severity::warning, "encoding", message));
 }
 
 }  // namespace
@@ -712,6 +722,11 @@ std::string shown(const std::string& cp437) {
   std::string out;
   for (char c : cp437) out += cp437_glyph_utf8(static_cast<uint8_t>(c));
   return out;
+}
+
+bool editor_reads_utf8(const std::string& bytes) {
+  size_t first = 0;
+  return holds_utf8_text(bytes, 0, first);
 }
 
 std::vector<ReaderLine> reader_lines(const std::string& bytes) {
@@ -734,7 +749,7 @@ std::vector<ReaderLine> reader_lines(const std::string& bytes) {
 
 LintResult lint_script(const LintContext& c, const std::string& bytes, std::vector<Finding>& out) {
   const std::vector<ReaderLine> lines = reader_lines(bytes);
-  LineLint lint(c, out);
+  LineLint lint(c, editor_reads_utf8(bytes), out);
   for (const ReaderLine& l : lines) {
     if (l.continuation) continue;  // a piece of a line already reported as too long
     lint.line(l);
@@ -854,7 +869,10 @@ void explain_load_error(const LintContext& c, const std::string& bytes, int line
         ++close;
       }
       if (close >= l.text.size())
-        note("parameter", "the text that starts at column " + std::to_string(q + 1) +
+        note("parameter", "the text that starts at column " +
+                              std::to_string(editor_column(l.text, line, static_cast<int>(q) + 1,
+                                                           editor_reads_utf8(bytes))
+                                                 .column) +
                               " has no closing double quote: a text ends at a double quote on "
                               "the same line (write \u00b0\" for one inside it)");
     }

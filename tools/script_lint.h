@@ -23,6 +23,10 @@ struct ReaderLine {
   bool continuation = false;  // a later piece of a long physical line
 };
 
+// Whether an editor opens the script as UTF-8 (it holds UTF-8 text, or a byte-order mark before
+// valid UTF-8), so that columns count its characters; otherwise they count its bytes.
+bool editor_reads_utf8(const std::string& bytes);
+
 // Splits a script's bytes the way the reader reads them (by the lexer's line source).
 std::vector<ReaderLine> reader_lines(const std::string& bytes);
 

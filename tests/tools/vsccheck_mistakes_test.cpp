@@ -427,6 +427,68 @@ TEST(VsccheckProgram, ConversionsRefuseAFileInTheEncodingAskedFor) {
   }
 }
 
+// Columns as the editor shows the line: a code page 437 byte is one character, so is a UTF-8
+// sequence in a UTF-8 file, and a byte-order mark is none. A tab reaches the next tab stop of 8
+// in the text form and in the words of a message (as GCC and Vim's %v count) and is one character
+// in JSON (as VS Code counts).
+TEST(VsccheckProgram, ColumnsCountWhatTheEditorShows) {
+  const struct {
+    const char* name;
+    std::string script;
+    int line;
+    int column;     // in the text form; 0: the text form has none (the reader's message)
+    int character;  // in JSON
+    const char* check;
+    const char* words;  // a piece of the message
+  } cases[] = {
+      {"code page 437: an accent and box drawing before the mistake",
+       "menu \"%1,1%@7,112@Caf\x82 \xC4\xC4 & x\"\n", 1, 27, 27, "code", "the & at column 27"},
+      {"UTF-8: the same characters, of 2 and 3 bytes",
+       "menu \"%1,1%@7,112@Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 & x\"\n", 1, 27, 27, "code",
+       "the & at column 27"},
+      {"UTF-8: the warning about the encoding at its first character",
+       "menu \"%1,1%@7,112@Caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 & x\"\n", 1, 22, 22, "encoding",
+       "the script is UTF-8 text"},
+      {"UTF-8 behind a byte-order mark", "\xEF\xBB\xBF; Caf\xC3\xA9\n", 1, 6, 6, "encoding",
+       "the script is UTF-8 text"},
+      {"a tab before the keyword", BASE "\thotkey F1\n", 5, 16, 9, "parameter", "hotkey F1"},
+      {"a tab after an accent in UTF-8", "menu \"%1,1%@7,112@Caf\xC3\xA9\t& x\"\n", 1, 25, 24,
+       "code", "the & at column 25"},
+      {"the reader's error in code page 437", "globalkey \x82,b,c\n", 1, 0, 15, "load",
+       "Too many parameters"},
+      {"the reader's error in UTF-8", "globalkey \xC3\xA9,b,c\n", 1, 0, 15, "load",
+       "Too many parameters"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.write("S.VSC", c.script);
+    const std::string run = "cd '" + dir.path() + "' && '" VSCCHECK_PATH "' ";
+    const std::string text = run_command(run + "S.VSC").out;
+    const std::string json = run_command(run + "--format=json S.VSC").out;
+    if (c.column > 0) {
+      const std::string at =
+          "S.VSC:" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ";
+      bool found = false;
+      for (size_t from = text.find(at); from != std::string::npos; from = text.find(at, from + 1)) {
+        const std::string line = text.substr(from, text.find('\n', from) - from);
+        found = found || (line.find(c.words) != std::string::npos &&
+                          line.find(std::string("[") + c.check + "]") != std::string::npos);
+      }
+      EXPECT_TRUE(found) << c.name << ": no " << at << "... " << c.words << "\n" << text;
+    }
+    const std::string at =
+        "\"line\":" + std::to_string(c.line) + ",\"column\":" + std::to_string(c.character) + ",";
+    bool found = false;
+    for (size_t from = json.find(at); from != std::string::npos; from = json.find(at, from + 1)) {
+      const std::string line = json.substr(from, json.find('\n', from) - from);
+      found =
+          found || (line.find(c.words) != std::string::npos &&
+                    line.find(std::string("\"class\":\"") + c.check + "\"") != std::string::npos);
+    }
+    EXPECT_TRUE(found) << c.name << ": no " << at << "... " << c.words << "\n" << json;
+  }
+}
+
 TEST(VsccheckProgram, JsonAndAllow) {
   TempDir dir;
   const std::string path = dir.write("S.VSC", BASE "  hotkey F1\n");
