@@ -176,6 +176,22 @@ function checkProblemMatcher() {
     });
     for (const want of ['B.VSC:2:warning:link', 'B.VSC:3:warning:code', 'C.VSC:1:error:load'])
       if (!got.includes(want)) fail(`vsccheck's findings ${JSON.stringify(got)} lack ${want}`);
+
+    // Where VS Code puts the cursor: the column counts characters of the line as the editor
+    // decodes the file (code page 437, as the extension opens scripts, or UTF-8 for a script
+    // reopened so), a tab as one. An accent, box drawing and a tab come before each mistake.
+    const placed = [
+      ['cp437', Buffer.from('menu "%1,1%@7,112@Caf\x82 \xC4\xC4\t& x"\n', 'latin1'), decodeCp437],
+      ['UTF-8', Buffer.from('menu "%1,1%@7,112@Café ──\t& x"\n', 'utf8'), (b) => b.toString('utf8')],
+    ];
+    for (const [kind, bytes, decode] of placed) {
+      fs.writeFileSync(path.join(dir, 'P.VSC'), bytes);
+      const out = spawnSync(process.env.VSCCHECK, ['--format=json', 'P.VSC'], { cwd: dir }).stdout;
+      const code = out.toString().split('\n').map((l) => re.exec(l)).find((m) => m && m[p.code] === 'code');
+      const line = decode(bytes).split('\n')[0];
+      const at = code ? line.slice(Number(code[p.column]) - 1) : '(no finding)';
+      if (!at.startsWith('& x')) fail(`in a ${kind} script the problem's column is at "${at}", not at "& x"`);
+    }
     fs.rmSync(dir, { recursive: true });
   }
 }

@@ -56,7 +56,7 @@ export function check(path) {
     const li = document.createElement("li");
     li.textContent = (f.line ? "line " + f.line + (f.column ? ":" + f.column : "") + ": " : "") + f.text;
     li.className = f.error ? "error" : f.note ? "note" : "";
-    li.addEventListener("click", () => goToLine(f.line));
+    li.addEventListener("click", () => goToLine(f.line, f.column));
     list.appendChild(li);
   }
   const { missing } = scriptBytes();
@@ -94,14 +94,16 @@ export function updateGutter() {
   gutter.scrollTop = source.scrollTop;
 }
 
-function goToLine(line) {
+// Selects the line, or from column on when the finding has one. The checker counts a finding's
+// column in characters of the script, a tab as one: the editor's characters, one a byte.
+function goToLine(line, column = 0) {
   if (!line) return;
   const lines = source.value.split("\n");
   let start = 0;
   for (let i = 0; i < line - 1 && i < lines.length; ++i) start += lines[i].length + 1;
   const end = start + (lines[line - 1] || "").length;
   source.focus();
-  source.setSelectionRange(start, end);
+  source.setSelectionRange(column > 0 ? Math.min(start + column - 1, end) : start, end);
   source.scrollTop = Math.max(0, (line - 5) * 18);
 }
 
