@@ -1,7 +1,7 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of it:
 #   bin/                   the programs
 #   lib/vandrel/           the module vandrel.pex
-#   share/doc/vandrel/     README, the sysop docs with their pictures, the example
+#   share/doc/vandrel/     README, the sysop docs with their pictures, the example, copyright
 #   share/man/man1/        a manual page for each program
 #   share/vandrel/editors/ Vim and TextMate (VS Code) support for VSC scripts
 #   share/vim/vimfiles/    the Vim files again, where Debian's Vim finds them
@@ -19,10 +19,19 @@ if(TARGET vandrel_pex)
   install(TARGETS vandrel_pex LIBRARY DESTINATION lib/vandrel)
 endif()
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION share/doc/vandrel)
-# Only the files of the tree: nothing that a run in examples/ left there (state files, dumps).
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/cmake/debian/copyright
+        DESTINATION share/doc/vandrel)
+# The sysop's guides; the contributors' (the code map, fuzzing, benchmarks) stay in the tree.
+set(contributor_docs code-map.md fuzzing.md benchmarks.md)
+list(JOIN contributor_docs "|" contributor_regex)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION share/doc/vandrel/docs
-        FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+        FILES_MATCHING PATTERN "*.md" PATTERN "pictures" EXCLUDE
+        REGEX "/(${contributor_regex})$" EXCLUDE)
+# The pictures those guides and README show, and no other: read from their links at install time.
+install(CODE "set(VANDREL_SOURCE_DIR \"${CMAKE_SOURCE_DIR}\")
+set(VANDREL_CONTRIBUTOR_DOCS \"${contributor_docs}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/install_pictures.cmake)
+# Only the files of the tree: nothing that a run in examples/ left there (state files, dumps).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION share/doc/vandrel/examples
         FILES_MATCHING PATTERN "*.VSC" PATTERN "*.ANS" PATTERN "*.ASC" PATTERN "*.PBM"
         PATTERN "*.txt" PATTERN "*.py" PATTERN "*.sh")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Debian package with CPack and checks it: its name, version and dependencies (each a
 # package this Debian knows, libansilove and libpng among them when vdshot is built), the files
-# it installs under /usr, and the programs run from the unpacked package.
+# it installs under /usr, its copyright file, the docs without the contributors' and exactly the
+# pictures they show, and the programs run from the unpacked package.
 #
 #   tests/install/check_deb.sh BUILD_DIR
 set -euo pipefail
@@ -62,6 +63,47 @@ for f in ./usr/bin/vdplay ./usr/bin/vsccheck ./usr/bin/vdview ./usr/bin/pbsim ./
          ./usr/share/vim/vimfiles/syntax/vsc.vim; do
   grep -q " $f\$" <<<"$listing" || fail "$f is not in the package"
 done
+
+# The copyright file, in Debian's machine-readable form: every paragraph of files with its
+# copyright and licence, every licence with a paragraph of its own, and every part of the
+# package named (each program, and the folder of every other file).
+copyright="$root/usr/share/doc/vandrel/copyright"
+[ -f "$copyright" ] || fail "no /usr/share/doc/vandrel/copyright"
+[ "$(head -1 "$copyright")" = \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file does not start with the Format of Debian's machine-readable form"
+unfit="$(awk 'BEGIN { RS = "" }
+  /^Files:/ { if (!/\nCopyright:/ || !match($0, /\nLicense: *[^\n]+/)) print "files " NR
+              else used[substr($0, RSTART + 9, RLENGTH - 9)] = 1 }
+  /^License:/ { split($0, l, "\n"); sub(/^License: */, "", l[1]); if (l[2] != "") given[l[1]] = 1 }
+  END { for (name in used) { sub(/^ +/, "", name); if (!(name in given)) print "licence " name } }
+  ' "$copyright")"
+[ -z "$unfit" ] || fail "copyright file: paragraphs without copyright or licence text: $unfit"
+files="$(sed -n 's/^-[^ ]* .* \.\(\/usr\/.*\)$/\1/p' <<<"$listing")"
+for f in $files; do
+  case "$f" in
+    /usr/bin/*) part="$(basename "$f")" ;;
+    *) part="$(dirname "$f" | cut -d/ -f1-5)" ;;
+  esac
+  grep -qF -- "$part" "$copyright" || fail "the copyright file does not name $part ($f)"
+done
+
+# The sysop's guides without the contributors', and exactly the pictures the guides show.
+for doc in code-map.md fuzzing.md benchmarks.md CONTRIBUTING.md; do
+  ! grep -q "/$doc\$" <<<"$files" || fail "the contributors' $doc is in the package"
+done
+doc_root="$root/usr/share/doc/vandrel"
+shown="$(find "$doc_root" -name '*.md' | while read -r doc; do
+  { grep -oE '\]\([^)` ]+\.png\)' "$doc" || true; } | sed -E 's/^\]\((.*)\)$/\1/' |
+    while read -r target; do realpath -m "$(dirname "$doc")/$target"; done
+done | sort -u)"
+installed="$(find "$root" -type f \( -name '*.png' -o -name '*.jpg' -o -name '*.gif' -o -name '*.svg' \) |
+  sort)"
+[ -n "$shown" ] || fail "no installed doc shows a picture"
+missing="$(comm -23 <(echo "$shown") <(echo "$installed"))"
+[ -z "$missing" ] || fail "pictures the docs show are not in the package: ${missing//$root/}"
+extra="$(comm -13 <(echo "$shown") <(echo "$installed"))"
+[ -z "$extra" ] || fail "pictures no installed doc shows are in the package: ${extra//$root/}"
 
 # The programs as the package lays them out.
 cd "$out"
