@@ -209,18 +209,20 @@ TEST_F(TelnetTest, NodesGoLowestFirstAHangUpFreesOneAndANinthCallerIsRefused) {
   EXPECT_EQ(next.node(), 3);
   EXPECT_THAT(log(), HasSubstr("node 3: pbsim: no key left for ProBoard\n"));
 
-  // Shutdown: every caller is told, every process ends, nothing is left open.
+  // Shutdown: every caller is told, every process ends, nothing is left open. The callers'
+  // terminals take the notice while the system shuts down, and close when their line does.
   const std::vector<pid_t> calls = listener->children();
   EXPECT_EQ(listener->descriptors(), descriptors);
-  EXPECT_EQ(listener->stop(10000), 0);
+  kill(listener->pid(), SIGTERM);
   const std::string notice = "\r\npbsim: the system is shutting down now. Goodbye.\r\n";
   std::vector<Caller*> connected = {&next};
   for (size_t i = 0; i < callers.size(); ++i)
     if (i != 2) connected.push_back(callers[i].get());  // node 3 hung up before
   for (Caller* c : connected) {
-    EXPECT_TRUE(telnet_wait_closed(c->client, 1000));
+    EXPECT_TRUE(telnet_wait_closed(c->client, 10000));
     EXPECT_THAT(c->client.data, HasSubstr(notice)) << c->node();
   }
+  EXPECT_EQ(listener->stop(10000), 0);
   for (pid_t pid : calls) EXPECT_NE(kill(pid, 0), 0) << "process " << pid << " is left";
   EXPECT_THAT(listener->output(), HasSubstr("pbsim: stopped\n"));
   EXPECT_THAT(log(), HasSubstr("pbsim: shutting down; 8 calls told to end\n"));
@@ -315,7 +317,9 @@ TEST_F(TelnetTest, ListenOptionsThatCannotWorkAreRefused) {
 
 TEST_F(TelnetTest, HostileCallersAreHungUpOnWithoutFloodingOrForgingTheLog) {
   // Each caller floods its node and never reads; a caller on another node gets its menu
-  // meanwhile, and the log takes a few lines about each flood, escaped and cut.
+  // meanwhile, and the log takes a few lines about each flood, escaped and cut. Once hung up on,
+  // the first flooder stays connected without a word, so its node ends only by the time bound
+  // of its last reads; the others then hang up too, as a caller's terminal does.
   const std::string iac = "\xff", will = "\xfb", wont = "\xfc", do_ = "\xfd", dont = "\xfe";
   const std::string ttype = "\x18", echo = "\x01";
   const auto naws = [&](int columns) {
@@ -330,6 +334,7 @@ TEST_F(TelnetTest, HostileCallersAreHungUpOnWithoutFloodingOrForgingTheLog) {
     std::string name;
     std::vector<std::string> options;
     std::string terminal_type, flood, log_line;
+    bool stays_connected = false;
   };
   const Case cases[] = {
       // Every toggle changes the option's state, so every one is answered: the answers pile up.
@@ -337,7 +342,8 @@ TEST_F(TelnetTest, HostileCallersAreHungUpOnWithoutFloodingOrForgingTheLog) {
        {},
        "ANSI",
        repeated(iac + will + ttype + iac + wont + ttype, 1000),
-       "pbsim: telnet: the caller's terminal keeps negotiating (over 2000 answers); hanging up"},
+       "pbsim: telnet: the caller's terminal keeps negotiating (over 2000 answers); hanging up",
+       true},
       {"echo toggled",
        {},
        "ANSI",
@@ -380,6 +386,7 @@ TEST_F(TelnetTest, HostileCallersAreHungUpOnWithoutFloodingOrForgingTheLog) {
     ASSERT_TRUE(good.connect(listener->port()));
     ASSERT_TRUE(good.wait_screen([&] { return good.menu_ready(); }));
     EXPECT_TRUE(flood_until_closed(flooder.client, c.flood, 15000));
+    if (!c.stays_connected) telnet_hang_up(flooder.client);
     telnet_send_data(good.client, "\x1b[B\r");
     EXPECT_TRUE(telnet_wait_closed(good.client, 10000));
     EXPECT_TRUE(listener->wait_childless(10000));

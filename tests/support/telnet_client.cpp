@@ -188,6 +188,7 @@ bool telnet_pump(TelnetClient& c, int timeout_ms) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     c.closed = true;
+    telnet_hang_up(c);
     return false;
   }
 }

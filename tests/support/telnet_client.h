@@ -43,7 +43,8 @@ void telnet_send_data(TelnetClient& c, const std::string& bytes);
 void telnet_send_raw(TelnetClient& c, const std::string& bytes);
 
 // Reads what has arrived, waiting up to timeout_ms for something; false once the server has
-// closed the connection (what came before is kept).
+// closed the connection (what came before is kept). Then the client closes its end too, as a
+// terminal program does when the other side hangs up.
 bool telnet_pump(TelnetClient& c, int timeout_ms);
 
 // Pumps until done() holds, the connection closes or timeout_ms pass; answers done().
