@@ -52,6 +52,9 @@ files, the ProBoard stand-in pbsim with pbmenu, manual pages, the sysop guides, 
 menu and editor support for VSC scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The programs and the module without their debugging sections, as Debian packages carry them
+# (a tenth of the size).
+set(CPACK_STRIP_FILES ON)
 # The shared libraries the programs link (libansilove, libpng, the C++ runtime, ...) become the
 # package's dependencies, with the versions dpkg-shlibdeps reads from the installed libraries.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

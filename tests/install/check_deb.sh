@@ -40,19 +40,35 @@ for elf in "$root"/usr/bin/* "$root"/usr/lib/vandrel/vandrel.pex; do
     needed_by[$needed]="$(basename "$elf")"
   done
 done
+# The file of each library as ldconfig has it, under the names a merged /usr gives it, and the
+# packages that hold them: dpkg is asked once for all.
+declare -A path_of=()
+candidates=()
 for needed in "${!needed_by[@]}"; do
   path="$(awk -v l="$needed" '$1 == l && /x86-64|64bit/ {print $NF; exit}' <<<"$libraries")"
   [ -n "$path" ] || path="$(awk -v l="$needed" '$1 == l {print $NF; exit}' <<<"$libraries")"
-  owner="$(dpkg-query -S "$path" 2>/dev/null || dpkg-query -S "$(realpath "$path")" 2>/dev/null ||
-           dpkg-query -S "/usr$path" 2>/dev/null || true)"
+  [ -n "$path" ] || fail "no library $needed on this system, which ${needed_by[$needed]} needs"
+  path_of[$needed]="$path"
+  candidates+=("$path" "$(realpath "$path")" "/usr$path")
+done
+holders="$(dpkg-query -S "${candidates[@]}" 2>/dev/null || true)"
+for needed in "${!needed_by[@]}"; do
+  path="${path_of[$needed]}"
+  owner=""
+  for candidate in "$path" "$(realpath "$path")" "/usr$path"; do
+    owner="$(awk -F': ' -v f="$candidate" '$2 == f {print $1; exit}' <<<"$holders")"
+    [ -z "$owner" ] || break
+  done
   owner="${owner%%:*}"
   [ -n "$owner" ] || fail "no Debian package holds $needed ($path), which ${needed_by[$needed]} needs"
   grep -qxF "$owner" <<<"$names" ||
     fail "${needed_by[$needed]} needs $needed from $owner, which is not a dependency"
 done
-# Every dependency is a package of this Debian.
+# Every dependency is a package of this Debian: one that dpkg knows (asked once for all), or
+# else one that apt knows.
+known="$(dpkg-query -W -f '${Package}\n' $names 2>/dev/null || true)"
 for name in $names; do
-  apt-cache show "$name" >/dev/null 2>&1 || dpkg-query -W "$name" >/dev/null 2>&1 ||
+  grep -qxF "$name" <<<"$known" || apt-cache show "$name" >/dev/null 2>&1 ||
     fail "dependency $name is no Debian package"
 done
 

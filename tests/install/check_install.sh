@@ -18,7 +18,8 @@ for f in "${programs[@]/#/bin/}" lib/vandrel/vandrel.pex "${programs[@]/#/share/
          share/doc/vandrel/README.md share/doc/vandrel/docs/player.md \
          share/doc/vandrel/examples/MAIN.VSC share/doc/vandrel/examples/MAIN.ANS \
          share/vandrel/editors/vscode/package.json share/vim/vimfiles/syntax/vsc.vim \
-         share/vim/vimfiles/ftdetect/vsc.vim; do
+         share/vim/vimfiles/ftdetect/vsc.vim share/vim/vimfiles/compiler/vsccheck.vim \
+         share/doc/vandrel/copyright; do
   case "$f" in share/man/man1/*) f="$f.1" ;; esac
   [ -e "$prefix/$f" ] || fail "$f is not installed"
 done
@@ -37,7 +38,7 @@ export PATH="$prefix/bin:/usr/bin:/bin"
 cd "$scratch"
 cp "$prefix"/share/doc/vandrel/examples/*.VSC "$prefix"/share/doc/vandrel/examples/*.ANS .
 vsccheck MAIN.VSC WELCOME.VSC || fail "vsccheck finds fault with the installed example"
-vdplay -T20 MAIN </dev/null >/dev/null || fail "vdplay failed"
+vdplay --fast -T20 MAIN </dev/null >/dev/null || fail "vdplay failed"
 [ "$(stat -c %s VDPLAY.SCR)" = 4002 ] || fail "vdplay wrote no dump"
 if [ -x "$prefix/bin/vdshot" ]; then
   vdshot VDPLAY.SCR -o menu.png || fail "vdshot failed"
