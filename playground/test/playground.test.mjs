@@ -257,6 +257,29 @@ test("a broken line is marked by the checker and reported by the player", async 
   }
 });
 
+test("a finding's column, behind accents, box drawing and a tab, selects from the mistake", async () => {
+  const page = await openPlayground(session);
+  try {
+    // A lone & (dropped by the renderer) after characters of one byte each in code page 437.
+    await page.$eval("#source", (e) => {
+      e.value = 'menu "%1,1%@7,112@Caf\u00e9 \u2500\u2500\t& x"\n';
+      e.dispatchEvent(new Event("input"));
+    });
+    await page.waitForFunction(() => window.vdPlayground.findings().some((f) => f.line === 1 && f.column > 0));
+    const finding = await page.evaluate(() => window.vdPlayground.findings().find((f) => f.column > 0));
+    assert.equal(finding.column, 27, JSON.stringify(finding));
+    const items = await page.$$("#findings li");
+    const texts = await Promise.all(items.map((li) => li.evaluate((e) => e.textContent)));
+    const index = texts.findIndex((t) => t.startsWith("line 1:27: "));
+    assert.ok(index >= 0, JSON.stringify(texts));
+    await items[index].click();
+    const selected = await page.$eval("#source", (e) => e.value.slice(e.selectionStart, e.selectionEnd));
+    assert.equal(selected, "& x\"");
+  } finally {
+    await page.close();
+  }
+});
+
 test("the script round-trips as code page 437 bytes and through a share link", async () => {
   const page = await openPlayground(session);
   try {
