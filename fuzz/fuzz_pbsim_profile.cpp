@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/proboard/profile.h"
+#include "pbsim/profile.h"
 
 namespace {
 

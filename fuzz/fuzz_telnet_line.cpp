@@ -23,7 +23,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/proboard/telnet_line.h"
+#include "pbsim/telnet_line.h"
 
 namespace {
 

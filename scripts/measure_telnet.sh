@@ -21,7 +21,7 @@ rounds=${2:-50}
 idle=${3:-10}
 flood=${4:-45}
 load="$build/tests/pbsim_load"
-for f in "$load" "$build/platform/proboard/pbsim" "$build/pex/vandrel.pex"; do
+for f in "$load" "$build/pbsim/pbsim" "$build/pex/vandrel.pex"; do
   [ -e "$f" ] || { echo "missing $f: build the targets pbsim, vandrel_pex and pbsim_load" >&2; exit 1; }
 done
 # run CALLERS IDLE_SECONDS [TERMINAL_TYPE]
@@ -29,7 +29,7 @@ run() {
   local terminal=${3:-ANSI}
   echo "== $1 caller(s) with terminal type $terminal, $rounds rounds each$( [ "$2" != 0 ] && echo ", $2 s idle" )"
   echo "   load before: $(uptime | sed 's/.*load average/load average/')"
-  "$load" --pbsim "$build/platform/proboard/pbsim" --module "$build/pex/vandrel.pex" \
+  "$load" --pbsim "$build/pbsim/pbsim" --module "$build/pex/vandrel.pex" \
     --callers "$1" --rounds "$rounds" --idle "$2" --terminal "$terminal" | sed 's/^/   /'
   echo "   load after:  $(uptime | sed 's/.*load average/load average/')"
 }
@@ -43,6 +43,6 @@ run 255 0 xterm-256color
 [ "$flood" = 0 ] && exit 0
 echo "== hostile callers: $flood s of negotiation toggles beside 3 callers, then 2 MB of window sizes"
 echo "   load before: $(uptime | sed 's/.*load average/load average/')"
-"$load" --pbsim "$build/platform/proboard/pbsim" --module "$build/pex/vandrel.pex" \
+"$load" --pbsim "$build/pbsim/pbsim" --module "$build/pex/vandrel.pex" \
   --callers 3 --flood "$flood" | sed 's/^/   /'
 echo "   load after:  $(uptime | sed 's/.*load average/load average/')"

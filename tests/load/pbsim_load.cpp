@@ -41,8 +41,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/proboard/menu_file.h"
-#include "platform/proboard/telnet_line.h"
+#include "pbsim/menu_file.h"
+#include "pbsim/telnet_line.h"
 #include "tests/support/pbsim_listener.h"
 #include "tests/support/telnet_caller.h"
 #include "tests/support/temp_dir.h"

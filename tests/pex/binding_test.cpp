@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "pbsim/menu_file.h"
 #include "pex/proboard_host.h"
 #include "pex/records.h"
-#include "platform/proboard/menu_file.h"
 #include "tests/pex/fake_proboard.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,9 +8,9 @@
 #include <new>
 #include <stdexcept>
 
+#include "pbsim/pbsim.h"
 #include "pex/proboard.h"
 #include "pex/slots.h"
-#include "platform/proboard/pbsim.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "pbsim/pbsim.h"
 #include "pex/records.h"
 #include "pex/slots.h"
-#include "platform/proboard/pbsim.h"
 
 namespace {
 

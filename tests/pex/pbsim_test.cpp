@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/proboard/menu_file.h"
+#include "pbsim/menu_file.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "pbsim/profile.h"
 #include "pex/records.h"
-#include "platform/proboard/profile.h"
 
 namespace {
 

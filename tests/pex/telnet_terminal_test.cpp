@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/proboard/menu_file.h"
-#include "platform/proboard/telnet_line.h"
+#include "pbsim/menu_file.h"
+#include "pbsim/telnet_line.h"
 #include "tests/support/pbsim_listener.h"
 #include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"

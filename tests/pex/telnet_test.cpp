@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/proboard/menu_file.h"
+#include "pbsim/menu_file.h"
 #include "tests/support/pbsim_listener.h"
 #include "tests/support/run_command.h"
 #include "tests/support/telnet_caller.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/proboard/menu_file.h"
+#include "pbsim/menu_file.h"
 #include "tests/support/pbsim_listener.h"
 #include "tests/support/pty_job.h"
 #include "tests/support/run_command.h"

@@ -1,5 +1,5 @@
 // The menu-file writer: its description language, the bytes it writes and the pbmenu program.
-#include "platform/proboard/menu_file.h"
+#include "pbsim/menu_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -130,7 +130,7 @@ TEST(MenuFile, LanguageFile) {
 }
 
 TEST(Pbmenu, WritesWhatTheLibraryWrites) {
-  const std::string pbmenu = VANDREL_BINARY_DIR "/platform/proboard/pbmenu";
+  const std::string pbmenu = VANDREL_BINARY_DIR "/pbsim/pbmenu";
   TempDir dir;
   dir.write("main.txt", "item g min=100\nitem G require=B\n");
   const auto run = [&](const std::string& arguments) {

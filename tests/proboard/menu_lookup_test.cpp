@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "pbsim/menu_file.h"
 #include "pex/records.h"
 #include "pex/variables.h"
-#include "platform/proboard/menu_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

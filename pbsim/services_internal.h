@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "pbsim/pbsim.h"
 #include "pex/proboard.h"
 #include "pex/slots.h"
-#include "platform/proboard/pbsim.h"
 
 inline PbSim& sim() {
   return *pbsim_active;

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "engine/script/dos_path.h"
+#include "pbsim/pbsim.h"
+#include "pbsim/services_internal.h"
 #include "pex/menu_lookup.h"
 #include "pex/records.h"
-#include "platform/proboard/pbsim.h"
-#include "platform/proboard/services_internal.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <ctime>
 
 #include "engine/script/dos_path.h"
-#include "platform/proboard/pbsim.h"
-#include "platform/proboard/services_internal.h"
+#include "pbsim/pbsim.h"
+#include "pbsim/services_internal.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "pbsim/profile.h"
 #include "pex/proboard.h"
 #include "platform/pc/console.h"
 #include "platform/pc/emulator.h"
 #include "platform/pc/key_decoder.h"
 #include "platform/pc/key_queue.h"
 #include "platform/pc/screen.h"
-#include "platform/proboard/profile.h"
 
 class OutputFile;
 struct Visit;

@@ -1,13 +1,13 @@
-#include "platform/proboard/profile.h"
+#include "pbsim/profile.h"
 
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 
 #include "engine/script/script.h"
+#include "pbsim/menu_file.h"
 #include "pex/records.h"
 #include "platform/pc/cp437.h"
-#include "platform/proboard/menu_file.h"
 
 const char* const default_profile_text =
     R"(# pbsim's built-in profile. A profile file changes only the fields it names.

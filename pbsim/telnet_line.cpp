@@ -1,4 +1,4 @@
-#include "platform/proboard/telnet_line.h"
+#include "pbsim/telnet_line.h"
 
 #include <libtelnet.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
-#include "platform/proboard/telnet_listener.h"
-#include "platform/proboard/visit.h"
+#include "pbsim/telnet_listener.h"
+#include "pbsim/visit.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,11 +21,11 @@
 #include <sstream>
 
 #include "engine/script/dos_path.h"
+#include "pbsim/services_internal.h"
+#include "pbsim/telnet_line.h"
 #include "pex/record_layout.h"
 #include "pex/records.h"
 #include "platform/posix/files.h"
-#include "platform/proboard/services_internal.h"
-#include "platform/proboard/telnet_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/proboard/menu_file.h"
+#include "pbsim/menu_file.h"
 
 #include <cstdio>
 #include <sstream>

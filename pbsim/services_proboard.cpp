@@ -11,11 +11,11 @@
 
 #include "engine/script/dos_path.h"
 #include "host/text_format.h"
+#include "pbsim/pbsim.h"
+#include "pbsim/services_internal.h"
+#include "pbsim/visit.h"
 #include "pex/records.h"
 #include "platform/pc/ticks.h"
-#include "platform/proboard/pbsim.h"
-#include "platform/proboard/services_internal.h"
-#include "platform/proboard/visit.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/proboard/pbsim.h"
+#include "pbsim/pbsim.h"
 
 struct telnet_t;
 

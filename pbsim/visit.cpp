@@ -1,6 +1,6 @@
 // pbsim --visit: ProBoard's menus carried out for one caller, the module run where a menu runs
 // it.
-#include "platform/proboard/visit.h"
+#include "pbsim/visit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "engine/script/dos_path.h"
+#include "pbsim/services_internal.h"
 #include "pex/menu_lookup.h"
 #include "pex/records.h"
 #include "platform/pc/console.h"
 #include "platform/pc/ticks.h"
 #include "platform/posix/files.h"
-#include "platform/proboard/services_internal.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "pbsim/pbsim.h"
 #include "platform/pc/ticks.h"
-#include "platform/proboard/pbsim.h"
 
 void pbsim_run_module(PbSim& s, PexHeader* header, const std::string& module,
                       const std::vector<std::string>& arguments) {

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <utility>
 
+#include "pbsim/pbsim.h"
+#include "pbsim/services_internal.h"
 #include "pex/records.h"
 #include "platform/pc/ticks.h"
-#include "platform/proboard/pbsim.h"
-#include "platform/proboard/services_internal.h"
 
 namespace {
 

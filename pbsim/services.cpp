@@ -5,11 +5,11 @@
 #include <iterator>
 #include <utility>
 
+#include "pbsim/pbsim.h"
+#include "pbsim/services_internal.h"
 #include "pex/slots.h"
 #include "platform/pc/ticks.h"
 #include "platform/posix/files.h"
-#include "platform/proboard/pbsim.h"
-#include "platform/proboard/services_internal.h"
 
 PbSim* pbsim_active = nullptr;
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pbsim/pbsim.h"
 #include "pex/proboard.h"
-#include "platform/proboard/pbsim.h"
 
 // ProBoard's menu functions that the visit carries out itself.
 constexpr uint16_t function_goto_menu = 1;

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "engine/script/dos_path.h"
+#include "pbsim/pbsim.h"
+#include "pbsim/telnet_listener.h"
+#include "pbsim/visit.h"
 #include "pex/proboard.h"
 #include "pex/records.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/ticks.h"
 #include "platform/posix/files.h"
-#include "platform/proboard/pbsim.h"
-#include "platform/proboard/telnet_listener.h"
-#include "platform/proboard/visit.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pbsim/menu_file.h"
 #include "platform/posix/files.h"
-#include "platform/proboard/menu_file.h"
 
 namespace {
 

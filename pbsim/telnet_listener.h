@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "pbsim/pbsim.h"
+#include "pbsim/profile.h"
+#include "pbsim/telnet_line.h"
 #include "pex/proboard.h"
-#include "platform/proboard/pbsim.h"
-#include "platform/proboard/profile.h"
-#include "platform/proboard/telnet_line.h"
 
 // The most nodes a system may have.
 constexpr int listen_max_nodes = 255;
