@@ -13,7 +13,7 @@
 # The engine's state headers: seen by the engine's own layers, the tests, the fuzz targets and the
 # benchmarks (they link vandrel_engine_state), not by the hosts, which reach the engine through
 # host/ and the entry points of engine/startup/. Paths from the tree's root.
-set(VANDREL_ENGINE_STATE_HEADERS "")
+set(VANDREL_ENGINE_STATE_HEADERS engine/script/engine.h)
 
 # vandrel_view(OUT FOLDER [HIDE header...]): OUT is the include directory that shows FOLDER (a path
 # from the tree's root) and nothing else, made at configure time. Without HIDE the view links the
