@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string named = " in line " + std::to_string(error.line) + " (";
     check((error.line == 0) == (e.reader.error_text.find(" in line ") == std::string::npos));
     if (error.line != 0) check(e.reader.error_text.find(named) != std::string::npos);
-    check(error.column >= 0 && error.column <= 1023);
+    // At most one past the last byte of a full 1023-byte piece, where a quote was expected.
+    check(error.column >= 0 && error.column <= 1024);
   }
   check(host.calls.empty());  // the reader shows nothing itself
 

@@ -100,19 +100,20 @@ TEST(LoadErrors, LineAndColumnAsValues) {
     int line;
     int column;
   } cases[] = {
-      {"; c\n  bogus 1\n", 2, 3},                        // the word that is no keyword
-      {"menu Files\n", 1, 11},                           // where the quote should be
-      {"menu \"A\"\n help \"unclosed\n", 2, 7},          // the quote left open
-      {"menu \"A\"\nfunction 5,\"data\n", 2, 12},        // in a later parameter
-      {"globalkey a,b,c\n", 1, 15},                      // the parameter too many
-      {"globalkey a,b,c,d,e\n", 1, 19},                  // past the splitter's four
-      {"restart 1\n", 1, 9},                             // one for a keyword of none
-      {"globalkey \"a\" b\n", 1, 15},                    // what follows a text
-      {"menu \"A\"\nhide 1\n", 2, 0},                    // too few: no place to point at
-      {"task \"T\"\n\tdownkey x\n", 2, 2},               // the keyword outside its block
-      {"menu \"\xF8\" \xF8\"\"\nbogus\n", 2, 1},         // escapes do not shift lines
-      {";" + std::string(1022, 'x') + "bogus\n", 2, 1},  // columns count from the piece
-      {"; only globals\nlog\n", 0, 0},                   // no line at all
+      {"; c\n  bogus 1\n", 2, 3},                           // the word that is no keyword
+      {"menu Files\n", 1, 11},                              // where the quote should be
+      {"menu \"A\"\n help \"unclosed\n", 2, 7},             // the quote left open
+      {"menu \"A\"\nfunction 5,\"data\n", 2, 12},           // in a later parameter
+      {"globalkey a,b,c\n", 1, 15},                         // the parameter too many
+      {"globalkey a,b,c,d,e\n", 1, 19},                     // past the splitter's four
+      {"restart 1\n", 1, 9},                                // one for a keyword of none
+      {"globalkey \"a\" b\n", 1, 15},                       // what follows a text
+      {"menu \"A\"\nhide 1\n", 2, 0},                       // too few: no place to point at
+      {"task \"T\"\n\tdownkey x\n", 2, 2},                  // the keyword outside its block
+      {"menu \"\xF8\" \xF8\"\"\nbogus\n", 2, 1},            // escapes do not shift lines
+      {";" + std::string(1022, 'x') + "bogus\n", 2, 1},     // columns count from the piece
+      {"menu" + std::string(1019, 'x') + "yz\n", 1, 1024},  // after the end of a full piece
+      {"; only globals\nlog\n", 0, 0},                      // no line at all
   };
   FakeHost host;
   Engine e(host);
