@@ -29,10 +29,7 @@ EMSCRIPTEN_KEEPALIVE int pg_check_layout(const char* path, const uint8_t* bytes,
   const ScriptReport report = analyse_script_bytes(path, script, options);
   std::string findings;
   for (const Finding& f : report.findings) {
-    std::string also;
-    for (const OtherLine& o : report.other_lines)
-      if (o.line == f.line && o.message == f.message)
-        also += (also.empty() ? "" : ",") + std::to_string(o.other);
+    const std::string also = f.other_line > 0 ? std::to_string(f.other_line) : "";
     std::string json = finding_json(f);
     json.insert(json.size() - 1, ",\"also\":[" + also + "]");
     findings += (findings.empty() ? "" : ",") + json;

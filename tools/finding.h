@@ -16,6 +16,7 @@ struct Finding {
   std::string check;    // the warning class ("code", "keyword", ...); "load" for load errors
   std::string message;  // UTF-8
   int character = 0;    // the same place counted in characters, a tab as one
+  int other_line = 0;   // a finding about two texts (an overlap): the other one's line; 0 none
 };
 
 // A place in a line of a script as editors count it. A file that holds UTF-8 text (as

@@ -207,8 +207,8 @@ class Checker {
   }
   // A finding that concerns the text at line other too.
   void add_about(int line, int other, const char* check, std::string text) {
-    other_lines_.push_back({line, text, other});
     add(line, check, std::move(text));
+    findings_.back().other_line = other;
   }
   // The script's bytes, when it is a regular file of at most script_file_limit bytes.
   bool read_bytes(std::string& reason);
@@ -254,7 +254,6 @@ class Checker {
   ScriptProbe probe_;
   std::vector<KeywordLine> lines_;
   std::vector<Finding> findings_;
-  std::vector<OtherLine> other_lines_;
   std::vector<LayoutText> layout_;
   std::vector<bool> drawings_floating_;  // per option: drawn wherever the cursor was
   std::set<std::string> sauce_checked_;  // screen files whose SAUCE record has been read
@@ -1026,7 +1025,6 @@ ScriptReport Checker::run() {
   ScriptReport report;
   report.result = !loaded ? check_error : findings_.empty() ? check_clean : check_warnings;
   report.findings = std::move(findings_);
-  report.other_lines = std::move(other_lines_);
   report.layout = std::move(layout_);
   return report;
 }

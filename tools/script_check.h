@@ -23,18 +23,9 @@ struct CheckOptions {
   bool layout = false;            // trace the drawn layout into ScriptReport::layout
 };
 
-// A finding about two texts, such as an overlap, is given at the line of one of them; this names
-// the other one's line.
-struct OtherLine {
-  int line = 0;  // the finding's line and message
-  std::string message;
-  int other = 0;
-};
-
 struct ScriptReport {
   CheckResult result = check_clean;
   std::vector<Finding> findings;  // in line order; a load error first comes with its notes
-  std::vector<OtherLine> other_lines;
   // With CheckOptions::layout, of a script that loads: the options (each followed by its help
   // text) and the tasks, each drawn where the menu draws it as it opens.
   std::vector<LayoutText> layout;

@@ -173,12 +173,15 @@ TEST(Layout, AnOverlapNamesTheOtherTextsLine) {
       dir.path() + "/S.VSC",
       "menu \"%1,1%@7,112@One\"\nmenu \"%1,2%@7,112@Two\"\nmenu \"%3,2%@7,112@Three\"\n"
       "task \"%1,1%x\"\n  wait 9\n");
-  ASSERT_EQ(2u, report.other_lines.size());
-  EXPECT_EQ(3, report.other_lines[0].line);
-  EXPECT_EQ(2, report.other_lines[0].other);
-  EXPECT_EQ("option 3 overlaps option 2 at column 3, row 2", report.other_lines[0].message);
-  EXPECT_EQ(4, report.other_lines[1].line);
-  EXPECT_EQ(1, report.other_lines[1].other);
+  std::vector<Finding> about_two;
+  for (const Finding& f : report.findings)
+    if (f.other_line != 0) about_two.push_back(f);
+  ASSERT_EQ(2u, about_two.size());
+  EXPECT_EQ(3, about_two[0].line);
+  EXPECT_EQ(2, about_two[0].other_line);
+  EXPECT_EQ("option 3 overlaps option 2 at column 3, row 2", about_two[0].message);
+  EXPECT_EQ(4, about_two[1].line);
+  EXPECT_EQ(1, about_two[1].other_line);
   EXPECT_TRUE(report.layout.empty());  // traced only when asked for
 }
 
