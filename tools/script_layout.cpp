@@ -9,28 +9,6 @@
 
 namespace {
 
-// One line of the script as the reader counts them, with where it starts in the script's bytes.
-struct SourceLine {
-  size_t offset = 0;
-  std::string text;
-};
-
-// The reader's lines of bytes. A piece's text is the script's bytes from its start: the reader
-// drops only the carriage return before a line feed, which comes after the text.
-std::vector<SourceLine> source_lines(const std::string& bytes) {
-  std::vector<SourceLine> lines;
-  ScriptLineSource source(bytes.data(), bytes.size());
-  ScriptLine line;
-  size_t at = 0;
-  while (source.read(line)) {
-    lines.push_back({at, std::string(line.text, line.length)});
-    size_t taken = line.piece_length;
-    if (line.line_feed && at + taken - 1 < bytes.size() && bytes[at + taken - 1] == '\r') ++taken;
-    at += taken;
-  }
-  return lines;
-}
-
 const char* kind_name(LayoutKind k) {
   switch (k) {
     case LayoutKind::option:
@@ -144,13 +122,13 @@ LayoutPlace piece_place(const LayoutText& t, const LayoutPiece& piece, const Par
   return place;
 }
 
-LayoutSource text_source(const LayoutText& t, const std::vector<SourceLine>& lines) {
+LayoutSource text_source(const LayoutText& t, const std::vector<ReaderLine>& lines) {
   LayoutSource source;
   const std::string unsized = unsized_macro(t.text);
   if (!unsized.empty()) source.unsized = shown(unsized);
   if (t.line < 1 || static_cast<size_t>(t.line) > lines.size()) return source;
   // The text's parameter on its line, split as the reader splits it; it must be the text drawn.
-  const SourceLine& line = lines[static_cast<size_t>(t.line) - 1];
+  const ReaderLine& line = lines[static_cast<size_t>(t.line) - 1];
   const KeywordLine k = find_keyword_line(line.text.c_str(), line.text.size());
   if (k.row == nullptr || k.row->keyword != keyword_of(t.kind) || k.quote_missing) return source;
   ParameterList list;
@@ -221,7 +199,7 @@ std::vector<size_t> layout_cuts(const std::string& text) {
 
 std::vector<LayoutSource> layout_sources(const std::string& bytes,
                                          const std::vector<LayoutText>& texts) {
-  const std::vector<SourceLine> lines = source_lines(bytes);
+  const std::vector<ReaderLine> lines = reader_lines(bytes);
   std::vector<LayoutSource> sources;
   for (const LayoutText& t : texts) sources.push_back(text_source(t, lines));
   return sources;

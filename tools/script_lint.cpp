@@ -735,8 +735,14 @@ std::vector<ReaderLine> reader_lines(const std::string& bytes) {
   auto line = std::make_unique<ScriptLine>();
   size_t first_piece = 0;  // of the physical line being read
   int physical = 0;
+  size_t at = 0;  // where the piece starts in bytes
   while (source->read(*line)) {
-    lines.push_back({line->number, std::string(line->text, line->length), 0, line->continuation});
+    lines.push_back(
+        {line->number, std::string(line->text, line->length), 0, line->continuation, at});
+    // The reader drops the carriage return before a line feed; the bytes hold it.
+    size_t taken = line->piece_length;
+    if (line->line_feed && at + taken - 1 < bytes.size() && bytes[at + taken - 1] == '\r') ++taken;
+    at += taken;
     physical += static_cast<int>(line->piece_length);
     if (!line->ends_physical) continue;
     if (line->line_feed) --physical;  // the closing LF is no part of the line's length

@@ -21,6 +21,7 @@ struct ReaderLine {
   std::string text;           // up to the first CR, LF, Ctrl-Z or zero byte
   int physical_length = 0;    // length of the whole physical line this piece belongs to
   bool continuation = false;  // a later piece of a long physical line
+  size_t offset = 0;          // where the piece starts in the script's bytes
 };
 
 // Whether an editor opens the script as UTF-8 (it holds UTF-8 text, or a byte-order mark before
