@@ -54,6 +54,9 @@ function describe(item) {
 
 // ---- the outlines -------------------------------------------------------------------------
 
+// The outline of piece of text t, by the text and the piece's place among all of the text's.
+const pieceId = (t, piece) => `${t.kind}-${t.number}-${t.pieces.indexOf(piece)}`;
+
 function buildItems() {
   const list = [];
   for (const t of texts) {
@@ -68,7 +71,7 @@ function buildItems() {
         box.y0 = Math.min(box.y0, y);
         box.y1 = Math.max(box.y1, y);
       }
-      list.push({ id: `${t.kind}-${t.number}-${t.pieces.indexOf(piece)}`, text: t, piece, part: k + 1,
+      list.push({ id: pieceId(t, piece), text: t, piece, part: k + 1,
                   parts: drawn.length, cells, box, element: null, problems: problems.get(t.line) || [] });
     });
   }
@@ -419,7 +422,7 @@ export function layoutKey(event) {
 
 function showDrag() {
   const r = layer.getBoundingClientRect();
-  const ids = new Set(groupOf(drag.item).map((m) => `${m.text.kind}-${m.text.number}-${m.text.pieces.indexOf(m.piece)}`));
+  const ids = new Set(groupOf(drag.item).map((m) => pieceId(m.text, m.piece)));
   for (const i of items) {
     i.element.style.transform = ids.has(i.id)
         ? `translate(${(drag.dx * r.width) / columns}px, ${(drag.dy * r.height) / rows}px)` : "";
