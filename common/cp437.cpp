@@ -1,5 +1,6 @@
 #include "common/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -66,8 +67,18 @@ int cp437_from_unicode(char32_t u) {
   // Code page 437 serves both letters that look alike in its font.
   if (u == 0x03B2) return 0xE1;  // beta, drawn as sharp s
   if (u == 0x03BC) return 0xE6;  // mu, drawn as micro sign
-  for (int c = 0x7F; c < 256; ++c) {
-    if (cp437_unicode[c] == u) return c;
-  }
-  return -1;
+  // The bytes from 0x7F up by their characters, looked up by halves.
+  struct Entry {
+    char32_t u;
+    int byte;
+  };
+  static const std::array<Entry, 129> by_character = [] {
+    std::array<Entry, 129> t{};
+    for (int c = 0x7F; c < 256; ++c) t[static_cast<size_t>(c - 0x7F)] = {cp437_unicode[c], c};
+    std::stable_sort(t.begin(), t.end(), [](const Entry& a, const Entry& b) { return a.u < b.u; });
+    return t;
+  }();
+  const auto at = std::lower_bound(by_character.begin(), by_character.end(), u,
+                                   [](const Entry& e, char32_t v) { return e.u < v; });
+  return at != by_character.end() && at->u == u ? at->byte : -1;
 }

@@ -3,11 +3,33 @@
 // by this one rule.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+namespace letter_case {
+
+// The upper-case form of every byte, looked up in one step.
+constexpr std::array<uint8_t, 256> upper_forms() {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = static_cast<uint8_t>(b);
+  for (int b = 0x61; b <= 0x7A; ++b) t[static_cast<size_t>(b)] = static_cast<uint8_t>(b - 0x20);
+  t[0x81] = 0x9A;  // u umlaut
+  t[0x82] = 0x90;  // e acute
+  t[0x84] = 0x8E;  // a umlaut
+  t[0x86] = 0x8F;  // a ring
+  t[0x94] = 0x99;  // o umlaut
+  t[0xA4] = 0xA5;  // n tilde
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> upper_form = upper_forms();
+
+}  // namespace letter_case
+
 // Upper-case form of the low byte of c: a-z and six accented code page 437 letters.
-uint8_t fold_case(uint16_t c);
+inline uint8_t fold_case(uint16_t c) {
+  return letter_case::upper_form[c & 0xFF];
+}
 
 // Same key: 0 never matches; characters compare folded; extended keys only when identical. A key
 // is a code page 437 character below 256 and a PC scan code times 256 above it.

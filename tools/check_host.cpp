@@ -14,6 +14,7 @@ RecordingHost::RecordingHost(Player& p) : PlayerHost(p), p_(p) {
 
 void RecordingHost::begin(TextTrace& trace) {
   trace_ = &trace;
+  trace.cells.reserve(screen_columns);  // most texts fill at most a row
   wrap_pending_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include "tools/checker.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "host/text_format.h"
@@ -14,6 +15,7 @@ namespace {
 
 CellSet places(const TextTrace& t) {
   CellSet s;
+  s.reserve(t.cells.size());
   for (const DrawnCell& c : t.cells) s.insert(cell_index(c));
   return s;
 }
@@ -99,7 +101,6 @@ void Checker::report_edge(const TextTrace& t, int line, const std::string& subje
 
 void Checker::check_layout() {
   const Script& script = probe_.script();
-  const ScriptSettings& s = script.settings;
 
   // The opening, step by step as the menu's plan has it: the screen file and the texts before
   // the options first; the options' steps are looked at one option at a time below, and the
@@ -278,25 +279,32 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
   // What a light-bar move leaves standing: from option a to option b the menu draws a's normal
   // form, then b's highlighted form and b's help; whatever of a's help none of them covers stays.
   const size_t n = drawings.size();
+  constexpr size_t words = CellSet::word_count;
   HelpTails tails;
   tails.of.assign(n * n, {});
-  std::vector<CellSet::Bits> own(n);        // a's help where a's normal form is not
-  std::vector<CellSet::Bits> uncovered(n);  // what b's light bar and help leave undrawn
-  for (size_t i = 0; i < n; ++i) {
-    own[i] = drawings[i].help_cells.bits() & ~drawings[i].normal_cells.bits();
-    uncovered[i] = ~(drawings[i].highlighted_cells.bits() | drawings[i].help_cells.bits());
-  }
-  std::vector<int> own_cells;  // a's own help cells, in ascending order
+  std::vector<CellSet::Words> uncovered(n);  // what b's light bar and help leave undrawn
+  for (size_t i = 0; i < n; ++i)
+    for (size_t w = 0; w < words; ++w)
+      uncovered[i][w] =
+          ~(drawings[i].highlighted_cells.words()[w] | drawings[i].help_cells.words()[w]);
+  CellSet::Words own;  // a's help where a's normal form is not
   for (size_t a = 0; a < n; ++a) {
-    if (drawings[a].floating || drawings[a].help_cells.empty() || own[a].none()) continue;
-    own_cells.clear();
-    for (int c : drawings[a].help_cells)
-      if (own[a].test(static_cast<size_t>(c))) own_cells.push_back(c);
+    if (drawings[a].floating || drawings[a].help_cells.empty()) continue;
+    size_t low = words, high = 0;  // the words that hold any of a's own help cells
+    for (size_t w = 0; w < words; ++w) {
+      own[w] = drawings[a].help_cells.words()[w] & ~drawings[a].normal_cells.words()[w];
+      if (own[w] != 0) low = std::min(low, w), high = w;
+    }
+    if (low == words) continue;
     for (size_t b = 0; b < n; ++b) {
       if (a == b || drawings[b].floating) continue;
       HelpTail& tail = tails.of[a * n + b];
-      for (int c : own_cells)
-        if (uncovered[b].test(static_cast<size_t>(c)) && tail.count++ == 0) tail.first = c;
+      for (size_t w = low; w <= high; ++w) {
+        const uint64_t left = own[w] & uncovered[b][w];
+        if (left == 0) continue;
+        if (tail.count == 0) tail.first = static_cast<int>(w * 64) + std::countr_zero(left);
+        tail.count += std::popcount(left);
+      }
     }
   }
   report_help_tails(tails);
@@ -307,34 +315,46 @@ void Checker::report_help_tails(const HelpTails& tails) {
   // the help text that leaves a tail with the most options (too wide), or the option that most
   // help texts leave a tail with (its own help too narrow, or none). On a tie, the narrower.
   const Script& script = probe_.script();
-  std::map<size_t, std::vector<size_t>> from;  // a -> the options b it leaves a tail with
-  std::map<size_t, std::vector<size_t>> into;  // b -> the options a that leave one with it
   const size_t n = script.options.size();
   const auto tail = [&](size_t a, size_t b) -> const HelpTail& { return tails.of[a * n + b]; };
+  // The tails not yet named: open[a * n + b] while the one from a to b is; from[a] counts the
+  // options b option a still leaves one with, into[b] the options a that still leave one with b.
+  std::vector<bool> open(n * n);
+  std::vector<size_t> from(n), into(n);
+  size_t left = 0;
   for (size_t a = 0; a < n; ++a)
     for (size_t b = 0; b < n; ++b)
-      if (tails.of[a * n + b].count > 0) {
-        from[a].push_back(b);
-        into[b].push_back(a);
+      if (tail(a, b).count > 0) {
+        open[a * n + b] = true;
+        ++from[a], ++into[b], ++left;
       }
-  // Takes the tail from a to b out of the two lists (the tails themselves are kept).
-  const auto forget = [&](size_t a, size_t b) {
-    std::vector<size_t>& bs = from[a];
-    bs.erase(std::remove(bs.begin(), bs.end(), b), bs.end());
-    if (bs.empty()) from.erase(a);
-    std::vector<size_t>& as = into[b];
-    as.erase(std::remove(as.begin(), as.end(), a), as.end());
-    if (as.empty()) into.erase(b);
+  // The options of the open tails from a, or into b, in ascending order.
+  const auto open_from = [&](size_t a) {
+    std::vector<size_t> bs;
+    for (size_t b = 0; b < n; ++b)
+      if (open[a * n + b]) bs.push_back(b);
+    return bs;
   };
-  while (!from.empty()) {
+  const auto open_into = [&](size_t b) {
+    std::vector<size_t> as;
+    for (size_t a = 0; a < n; ++a)
+      if (open[a * n + b]) as.push_back(a);
+    return as;
+  };
+  // Takes the tail from a to b out of the open ones (the tails themselves are kept).
+  const auto forget = [&](size_t a, size_t b) {
+    open[a * n + b] = false;
+    --from[a], --into[b], --left;
+  };
+  while (left > 0) {
     size_t best_from = 0, best_into = 0, wide = 0, narrow = 0;
-    for (const auto& [a, bs] : from)
-      if (bs.size() > best_from) best_from = bs.size(), wide = a;
-    for (const auto& [b, as] : into)
-      if (as.size() > best_into) best_into = as.size(), narrow = b;
+    for (size_t k = 0; k < n; ++k) {
+      if (from[k] > best_from) best_from = from[k], wide = k;
+      if (into[k] > best_into) best_into = into[k], narrow = k;
+    }
 
     if (best_from > best_into) {
-      const std::vector<size_t>& bs = from[wide];
+      const std::vector<size_t> bs = open_from(wide);
       size_t most = 0;
       const HelpTail* first = nullptr;
       for (size_t b : bs) {
@@ -354,11 +374,10 @@ void Checker::report_help_tails(const HelpTails& tails) {
               "at column %d, row %d)",
               wide + 1, whom.c_str(), cells_text(most).c_str(), most == 1 ? "stays" : "stay",
               column_of(first->first), row_of(first->first)));
-      const std::vector<size_t> done = bs;
-      for (size_t b : done) forget(wide, b);
+      for (size_t b : bs) forget(wide, b);
       continue;
     }
-    const std::vector<size_t>& as = into[narrow];
+    const std::vector<size_t> as = open_into(narrow);
     const int line = script.options[narrow].help ? option_line(narrow + 1, Keyword::help)
                                                  : option_line(narrow + 1, Keyword::menu);
     if (as.size() == 1) {
@@ -384,8 +403,7 @@ void Checker::report_help_tails(const HelpTails& tails) {
                       script.options[narrow].help ? "this help text is narrower than theirs"
                                                   : "this option has no help text to cover them"));
     }
-    const std::vector<size_t> done = as;
-    for (size_t a : done) forget(a, narrow);
+    for (size_t a : as) forget(a, narrow);
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -104,24 +104,31 @@ struct Context {
 inline constexpr Context context_a = {1, 1, 0x07};
 inline constexpr Context context_b = {37, 12, 0x5B};
 
-// Cells of the screen (by cell_index), each once: a membership test is one bit, and the cells
-// go in ascending order.
+// Cells of the screen (by cell_index), each once: a membership test is one bit of a row of
+// 64-bit words, and the cells go in ascending order.
 class CellSet {
  public:
-  using Bits = std::bitset<screen_columns * screen_rows>;
+  static constexpr size_t word_count = (screen_columns * screen_rows + 63) / 64;
+  using Words = std::array<uint64_t, word_count>;
   void insert(int cell) {
-    if (bits_.test(static_cast<size_t>(cell))) return;
-    bits_.set(static_cast<size_t>(cell));
-    sorted_ = false;
+    const auto c = static_cast<size_t>(cell);
+    const uint64_t bit = uint64_t{1} << (c % 64);
+    if ((words_[c / 64] & bit) != 0) return;
+    words_[c / 64] |= bit;
+    sorted_ = sorted_ && (cells_.empty() || cells_.back() < cell);
     cells_.push_back(cell);
   }
+  void reserve(size_t cells) { cells_.reserve(cells); }
   template <typename It>
   void insert(It from, It to) {
     for (; from != to; ++from) insert(*from);
   }
-  size_t count(int cell) const { return bits_.test(static_cast<size_t>(cell)) ? 1 : 0; }
+  size_t count(int cell) const {
+    const auto c = static_cast<size_t>(cell);
+    return (words_[c / 64] >> (c % 64)) & 1;
+  }
   bool empty() const { return cells_.empty(); }
-  const Bits& bits() const { return bits_; }
+  const Words& words() const { return words_; }
   size_t size() const { return cells_.size(); }
   std::vector<int>::const_iterator begin() const {
     order();
@@ -137,7 +144,7 @@ class CellSet {
     if (!sorted_) std::sort(cells_.begin(), cells_.end());
     sorted_ = true;
   }
-  Bits bits_;
+  Words words_{};
   mutable std::vector<int> cells_;
   mutable bool sorted_ = true;
 };

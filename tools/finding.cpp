@@ -111,11 +111,24 @@ Finding finding_at(const std::string& file, int line_number, const std::string& 
 
 std::string finding_text(const Finding& f) {
   const std::string message = shown_text(f.message);
-  if (f.severity == Severity::error && f.check == "load") return f.file + ": " + message;
-  std::string where = f.file;
-  if (f.line > 0) where += ":" + std::to_string(f.line);
-  if (f.line > 0 && f.column > 0) where += ":" + std::to_string(f.column);
-  return where + ": " + severity_name(f.severity) + ": " + message + " [" + f.check + "]";
+  std::string out;
+  out.reserve(f.file.size() + message.size() + f.check.size() + 40);
+  out += f.file;
+  if (f.severity == Severity::error && f.check == "load") {
+    out += ": ";
+    out += message;
+    return out;
+  }
+  if (f.line > 0) out += ':' + std::to_string(f.line);
+  if (f.line > 0 && f.column > 0) out += ':' + std::to_string(f.column);
+  out += ": ";
+  out += severity_name(f.severity);
+  out += ": ";
+  out += message;
+  out += " [";
+  out += f.check;
+  out += ']';
+  return out;
 }
 
 std::string finding_json(const Finding& f) {

@@ -4,6 +4,7 @@
 // of texts). Only those two files include it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ struct RawParameters {
   bool complete = false;  // split to the end without an error
 };
 
-RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword);
+// scratch holds the split on the way (a line's worth of bytes, kept from line to line).
+RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword,
+                              ParameterList& scratch);
 
 // Whether t[from, to) holds a letter or digit outside the delimited codes: words the caller reads.
 bool shows_word(const std::string& t, size_t from, size_t to);
@@ -52,7 +55,7 @@ enum class TextKind { option, help, task, print_start, print_end };
 class LineLint {
  public:
   LineLint(const LintContext& c, bool utf8, std::vector<Finding>& out)
-      : c_(c), utf8_(utf8), out_(out) {}
+      : c_(c), utf8_(utf8), out_(out), split_(new ParameterList) {}
 
   void line(const ReaderLine& l);
   LintResult result;
@@ -88,6 +91,8 @@ class LineLint {
   std::vector<Finding>& out_;
   int line_ = 0;
   const std::string* text_ = nullptr;  // the line's bytes
+  // Default-initialised: the splitter writes what it hands back, so its buffers are not zeroed.
+  std::unique_ptr<ParameterList> split_;
   int options_ = 0;
   int tasks_ = 0;
 };

@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "common/cp437.h"
 #include "common/utf8.h"
@@ -35,16 +34,16 @@ const std::vector<std::string>& colour_names() {
   return names;
 }
 
-RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword) {
+RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword,
+                              ParameterList& scratch) {
   RawParameters out;
-  // Default-initialised: the splitter writes what it hands back, so its buffers are not zeroed.
-  const std::unique_ptr<ParameterList> list(new ParameterList);
-  const SplitResult split = split_line_parameters(line.c_str(), start, quoted_keyword, *list);
+  const SplitResult split = split_line_parameters(line.c_str(), start, quoted_keyword, scratch);
   out.complete = split.error == SplitError::none;
   if (!out.complete) return out;
   if (split.rest != 0) out.rest = split.rest;
+  out.items.reserve(static_cast<size_t>(split.count));
   for (int i = 0; i < split.count; ++i) {
-    const Parameter& p = list->items[i];
+    const Parameter& p = scratch.items[i];
     RawParameter r;
     r.text.assign(p.text, p.length);
     r.columns.assign(p.columns, p.columns + p.length);
@@ -257,7 +256,7 @@ void LineLint::line(const ReaderLine& l) {
   if (row->keyword == Keyword::menu) ++options_;
   if (row->keyword == Keyword::task) ++tasks_;
 
-  const RawParameters ps = scan_parameters(s, start, row->quoted);
+  const RawParameters ps = scan_parameters(s, start, row->quoted, *split_);
   const int count = static_cast<int>(ps.items.size());
   if (!ps.complete || count < row->min_parameters || count > row->max_parameters) return;
 

@@ -110,8 +110,11 @@ int main(int argc, char** argv) {
   int worst = check_clean;
   for (const char* file : files) {
     const ScriptReport report = analyse_script(script_file(file), options);
-    for (const Finding& f : report.findings)
-      std::printf("%s\n", (json ? finding_json(f) : finding_text(f)).c_str());
+    for (const Finding& f : report.findings) {
+      std::string line = json ? finding_json(f) : finding_text(f);
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    }
     if (report.result > worst) worst = report.result;
   }
   return worst;

@@ -192,7 +192,9 @@ TEST(ServiceTest, Hovers) {
     const std::optional<HoverInfo> h = link.hover({line, 11});
     ASSERT_TRUE(h.has_value()) << k.script;
     EXPECT_THAT(h->markdown, HasSubstr(k.says)) << k.script;
-    if (k.says[0] == '*') EXPECT_THAT(h->markdown, Not(HasSubstr("Never used"))) << k.script;
+    if (k.says[0] == '*') {
+      EXPECT_THAT(h->markdown, Not(HasSubstr("Never used"))) << k.script;
+    }
   }
   // Comments, blanks and places past the end have none.
   EXPECT_FALSE(d.hover({2, 0}).has_value());
