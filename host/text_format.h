@@ -2,9 +2,12 @@
 // slots, vsccheck's findings). The engine itself writes into fixed buffers and does not use it.
 #pragma once
 
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 // The text vsnprintf makes of pattern and args, however long; "" when pattern cannot be formatted.
 // args is used up as by vsnprintf.
@@ -29,5 +32,43 @@ inline std::string format_text(const char* pattern, ...) {
   va_start(args, pattern);
   std::string text = vformat_text(pattern, args);
   va_end(args);
+  return text;
+}
+
+namespace text_parts {
+
+inline size_t room(std::string_view text) {
+  return text.size();
+}
+inline size_t room(char) {
+  return 1;
+}
+template <typename Number>
+requires(std::is_integral_v<Number> && !std::is_same_v<Number, bool>) size_t room(Number) {
+  return 20;
+}
+
+inline void append(std::string& out, std::string_view text) {
+  out += text;
+}
+inline void append(std::string& out, char c) {
+  out += c;
+}
+template <typename Number>
+requires(std::is_integral_v<Number> && !std::is_same_v<Number, bool>) void append(std::string& out,
+                                                                                  Number n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+}  // namespace text_parts
+
+// The parts one after another, texts as they are and integers in decimal: for the texts made
+// many times over (a finding for each of hundreds of texts), where printf's cost shows.
+template <typename... Parts>
+std::string join_text(const Parts&... parts) {
+  std::string text;
+  text.reserve((text_parts::room(parts) + ... + 0));
+  (text_parts::append(text, parts), ...);
   return text;
 }

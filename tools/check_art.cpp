@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <bitset>
+
 #include "common/file_names.h"
 #include "host/text_format.h"
 #include "platform/pc/sauce.h"
@@ -26,6 +28,7 @@ std::pair<dev_t, ino_t> file_identity(const std::string& path) {
 }  // namespace
 
 void Checker::report_files(const TextTrace& t, int line, const std::string& owner) {
+  if (t.missing_files.empty() && t.shown_files.empty()) return;
   std::string dir = options_.screen_file_place.empty() ? screen_file_directory(player_)
                                                        : options_.screen_file_place;
   if (dir.empty()) dir = "the current directory";
@@ -56,10 +59,10 @@ bool Checker::check_art(const TextTrace& t, int line, const std::string& who, bo
   int hits = 0;
   std::string what;
   int x = 0, y = 0;
-  CellSet seen;
+  std::bitset<screen_columns * screen_rows> seen;
   for (const DrawnCell& c : t.cells) {
-    if (seen.count(cell_index(c)) != 0) continue;
-    seen.insert(cell_index(c));
+    if (seen.test(static_cast<size_t>(cell_index(c)))) continue;
+    seen.set(static_cast<size_t>(cell_index(c)));
     const uint8_t art_char = art_[static_cast<size_t>(screen_offset(c.x, c.y))];
     const uint8_t art_attr = art_[static_cast<size_t>(screen_offset(c.x, c.y)) + 1];
     const bool blank = art_char == 0 || art_char == ' ' || art_char == 255;
@@ -76,9 +79,8 @@ bool Checker::check_art(const TextTrace& t, int line, const std::string& who, bo
   }
   if (hits == 0) return false;
   add(line, Check::art,
-      format_text("%s is drawn over the art of screen file %s at column %d, row %d: %s (%s in all)",
-                  who.c_str(), art_name_.c_str(), x, y, what.c_str(),
-                  cells_text(static_cast<size_t>(hits)).c_str()));
+      join_text(who, " is drawn over the art of screen file ", art_name_, " at column ", x,
+                ", row ", y, ": ", what, " (", cells_text(static_cast<size_t>(hits)), " in all)"));
   return true;
 }
 

@@ -463,15 +463,15 @@ void Checker::check_task_over_options(const TextTrace& trace, size_t task,
     const auto over_option = [&] {
       option_met = true;
       add_about(line, option_line(static_cast<size_t>(o) + 1, Keyword::menu), Check::overlap,
-                format_text("task %zu is drawn over option %d at column %d, row %d", task + 1,
-                            o + 1, c.x, c.y));
+                join_text("task ", task + 1, " is drawn over option ", o + 1, " at column ", c.x,
+                          ", row ", c.y));
     };
     const auto over_help = [&] {
       help_met = true;
-      add_about(line, option_line(static_cast<size_t>(h) + 1, Keyword::help), Check::overlap,
-                format_text("task %zu is drawn over the help text of option %d at column %d, "
-                            "row %d: the next help text covers it again",
-                            task + 1, h + 1, c.x, c.y));
+      add_about(
+          line, option_line(static_cast<size_t>(h) + 1, Keyword::help), Check::overlap,
+          join_text("task ", task + 1, " is drawn over the help text of option ", h + 1,
+                    " at column ", c.x, ", row ", c.y, ": the next help text covers it again"));
     };
     if (o >= 0 && (h < 0 || o <= h)) {
       over_option();

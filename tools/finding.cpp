@@ -37,20 +37,18 @@ bool is_control(char32_t u) {
   return u < 0x20 || (u >= 0x7F && u <= 0x9F);
 }
 
-// A message as text for a terminal: UTF-8 whatever its bytes, and a control character shown as
-// the PC's symbol for it (C1 characters as U+FFFD), so that nothing taken from a file acts on
-// the terminal.
-std::string shown_text(const std::string& s) {
-  // Printable ASCII stands for itself.
+// A message as text for a terminal, appended to out: UTF-8 whatever its bytes, and a control
+// character shown as the PC's symbol for it (C1 characters as U+FFFD), so that nothing taken from
+// a file acts on the terminal.
+void append_shown(std::string& out, const std::string& s) {
+  // Printable ASCII stands for itself, a run of it at a time.
   const auto printable = [](char c) { return c >= 0x20 && c < 0x7F; };
-  if (std::all_of(s.begin(), s.end(), printable)) return s;
-  std::string out;
-  out.reserve(s.size() + 16);
   for (size_t i = 0; i < s.size();) {
-    if (printable(s[i])) {
-      out += s[i++];
-      continue;
-    }
+    size_t end = i;
+    while (end < s.size() && printable(s[end])) ++end;
+    out.append(s, i, end - i);
+    i = end;
+    if (i == s.size()) break;
     char32_t u = 0;
     const size_t n = utf8_decode(s, i, u);
     if (n == 0) u = cp437_unicode[static_cast<uint8_t>(s[i])];
@@ -60,7 +58,6 @@ std::string shown_text(const std::string& s) {
     else
       append_utf8(out, is_control(u) ? char32_t{0xFFFD} : u);
   }
-  return out;
 }
 
 }  // namespace
@@ -110,13 +107,12 @@ Finding finding_at(const std::string& file, int line_number, const std::string& 
 }
 
 std::string finding_text(const Finding& f) {
-  const std::string message = shown_text(f.message);
   std::string out;
-  out.reserve(f.file.size() + message.size() + f.check.size() + 40);
+  out.reserve(f.file.size() + f.message.size() + f.check.size() + 48);
   out += f.file;
   if (f.severity == Severity::error && f.check == "load") {
     out += ": ";
-    out += message;
+    append_shown(out, f.message);
     return out;
   }
   if (f.line > 0) out += ':' + std::to_string(f.line);
@@ -124,7 +120,7 @@ std::string finding_text(const Finding& f) {
   out += ": ";
   out += severity_name(f.severity);
   out += ": ";
-  out += message;
+  append_shown(out, f.message);
   out += " [";
   out += f.check;
   out += ']';

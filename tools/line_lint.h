@@ -35,9 +35,9 @@ struct RawParameters {
   bool complete = false;  // split to the end without an error
 };
 
-// scratch holds the split on the way (a line's worth of bytes, kept from line to line).
-RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword,
-                              ParameterList& scratch);
+// Into out, whose texts keep their room from line to line; scratch holds the split on the way.
+void scan_parameters(const std::string& line, size_t start, bool quoted_keyword,
+                     ParameterList& scratch, RawParameters& out);
 
 // Whether t[from, to) holds a letter or digit outside the delimited codes: words the caller reads.
 bool shows_word(const std::string& t, size_t from, size_t to);
@@ -93,6 +93,7 @@ class LineLint {
   const std::string* text_ = nullptr;  // the line's bytes
   // Default-initialised: the splitter writes what it hands back, so its buffers are not zeroed.
   std::unique_ptr<ParameterList> split_;
+  RawParameters parameters_;  // the line's, as scan_parameters makes them
   int options_ = 0;
   int tasks_ = 0;
 };

@@ -192,7 +192,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
     if (token.kind == TokenKind::text || token.kind == TokenKind::literal) continue;
     const uint8_t c = token.code;
     const int column = p.columns[i];
-    const std::string place = " at column " + at(column);
+    const auto place = [&] { return " at column " + at(column); };  // made only when reported
     if (token.kind == TokenKind::single) {
       const bool between_words = i > 0 && i + 1 < t.size() &&
                                  is_word_char(static_cast<uint8_t>(t[i - 1])) &&
@@ -210,7 +210,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
         if ((in_stars || between_words || between_blanks || marked) && !mark_reported &&
             (mark_reported = true))
           add(column, Check::code,
-              who + ": the *" + place +
+              who + ": the *" + place() +
                   " is the cursor mark, not a star: the caller does not see it" +
                   (marked ? " (and only the last mark of a text counts)" : "") +
                   "; write ** for a star");
@@ -220,12 +220,12 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
             kind == TextKind::option || kind == TextKind::help || kind == TextKind::print_start;
         if (opening || after_word)
           add(column, Check::code,
-              who + ": the \u00b2 (byte 253)" + place + " logs the caller off " +
+              who + ": the \u00b2 (byte 253)" + place() + " logs the caller off " +
                   (opening ? "as soon as the menu draws this text" : "when this text is drawn") +
                   "; write \u00b2\u00b2 to show the character");
       } else if (after_word) {
         add(column, Check::code,
-            who + ": the \u207f (byte 252)" + place +
+            who + ": the \u207f (byte 252)" + place() +
                 " clears the screen instead of showing \u207f; write \u207f\u207f to show it");
       }
       continue;
@@ -246,7 +246,7 @@ void LineLint::check_text(const RawParameter& p, TextKind kind, const std::strin
       const std::string effect =
           rest.empty() ? "nothing shows in its place" : shown(word) + " shows as " + shown(rest);
       add(column, Check::code,
-          who + ": the " + shown(std::string(1, static_cast<char>(c))) + place +
+          who + ": the " + shown(std::string(1, static_cast<char>(c))) + place() +
               " has no closing partner, so it is dropped (" + effect + "); write " +
               shown(std::string(2, static_cast<char>(c))) + " for the character itself");
       continue;

@@ -28,9 +28,7 @@ void note_line(void* context, int line, const char* keyword) {
   auto* log = static_cast<LineLog*>(context);
   const Script& s = *log->script;
   // The observer names the keyword as its table row spells it: the row is its identity.
-  const KeywordRow* row = nullptr;
-  for (int i = 0; i < keyword_row_count() && row == nullptr; ++i)
-    if (keyword_row(i).name == keyword) row = &keyword_row(i);
+  const KeywordRow* row = keyword_row_named(keyword);
   if (row == nullptr) row = lookup_keyword(keyword, std::strlen(keyword));
   if (row == nullptr) return;
   log->lines.push_back(

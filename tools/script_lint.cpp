@@ -34,23 +34,21 @@ const std::vector<std::string>& colour_names() {
   return names;
 }
 
-RawParameters scan_parameters(const std::string& line, size_t start, bool quoted_keyword,
-                              ParameterList& scratch) {
-  RawParameters out;
+void scan_parameters(const std::string& line, size_t start, bool quoted_keyword,
+                     ParameterList& scratch, RawParameters& out) {
   const SplitResult split = split_line_parameters(line.c_str(), start, quoted_keyword, scratch);
+  out.rest = std::string::npos;
   out.complete = split.error == SplitError::none;
-  if (!out.complete) return out;
+  out.items.resize(out.complete ? static_cast<size_t>(split.count) : 0);
+  if (!out.complete) return;
   if (split.rest != 0) out.rest = split.rest;
-  out.items.reserve(static_cast<size_t>(split.count));
   for (int i = 0; i < split.count; ++i) {
     const Parameter& p = scratch.items[i];
-    RawParameter r;
+    RawParameter& r = out.items[static_cast<size_t>(i)];
     r.text.assign(p.text, p.length);
     r.columns.assign(p.columns, p.columns + p.length);
     r.quoted = p.quoted;
-    out.items.push_back(std::move(r));
   }
-  return out;
 }
 
 bool shows_word(const std::string& t, size_t from, size_t to) {
@@ -256,7 +254,8 @@ void LineLint::line(const ReaderLine& l) {
   if (row->keyword == Keyword::menu) ++options_;
   if (row->keyword == Keyword::task) ++tasks_;
 
-  const RawParameters ps = scan_parameters(s, start, row->quoted, *split_);
+  scan_parameters(s, start, row->quoted, *split_, parameters_);
+  const RawParameters& ps = parameters_;
   const int count = static_cast<int>(ps.items.size());
   if (!ps.complete || count < row->min_parameters || count > row->max_parameters) return;
 

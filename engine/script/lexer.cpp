@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "common/letter_case.h"
 #include "engine/script/script.h"
 
 // ---- Lines -----------------------------------------------------------------------------------
@@ -156,6 +157,29 @@ constexpr bool table_in_order() {
 static_assert(table_in_order());
 static_assert(keyword_count == static_cast<int>(Keyword::timeslice) + 1);
 
+// The rows by the upper-case form of their first letter, in table order: the rows of letter c
+// are rows[first[c]] up to rows[first[c + 1]]; and each row's name length.
+struct KeywordIndex {
+  uint8_t first[257] = {};
+  uint8_t rows[keyword_count] = {};
+  uint8_t lengths[keyword_count] = {};
+};
+constexpr KeywordIndex make_keyword_index() {
+  KeywordIndex x;
+  int n = 0;
+  for (int c = 0; c < 256; ++c) {
+    x.first[c] = static_cast<uint8_t>(n);
+    for (int i = 0; i < keyword_count; ++i)
+      if (letter_case::upper_form[static_cast<uint8_t>(keyword_table[i].name[0])] == c)
+        x.rows[n++] = static_cast<uint8_t>(i);
+  }
+  x.first[256] = static_cast<uint8_t>(n);
+  for (int i = 0; i < keyword_count; ++i)
+    while (keyword_table[i].name[x.lengths[i]] != 0) ++x.lengths[i];
+  return x;
+}
+constexpr KeywordIndex keyword_index = make_keyword_index();
+
 }  // namespace
 
 int keyword_row_count() {
@@ -170,15 +194,26 @@ const KeywordRow& keyword_row(Keyword k) {
   return keyword_table[static_cast<int>(k)];
 }
 
+const KeywordRow* keyword_row_named(const char* name) {
+  for (const KeywordRow& row : keyword_table)
+    if (row.name == name) return &row;
+  return nullptr;
+}
+
 const KeywordRow* lookup_keyword(const char* word, size_t length) {
   if (length > max_keyword_letters) length = max_keyword_letters;
-  char exact[max_keyword_letters + 1];
-  std::memcpy(exact, word, length);
-  exact[length] = 0;
-  const uint8_t first = fold_case(static_cast<uint8_t>(exact[0]));
-  for (const KeywordRow& row : keyword_table)
-    if (fold_case(static_cast<uint8_t>(row.name[0])) == first && names_equal(row.name, exact))
-      return &row;
+  size_t letters = 0;  // up to a zero byte, as a name ends there
+  while (letters < length && word[letters] != 0) ++letters;
+  const uint8_t first = letters > 0 ? fold_case(static_cast<uint8_t>(word[0])) : 0;
+  for (int k = keyword_index.first[first]; k < keyword_index.first[first + 1]; ++k) {
+    const KeywordRow& row = keyword_table[keyword_index.rows[k]];
+    if (keyword_index.lengths[keyword_index.rows[k]] != letters) continue;
+    size_t i = 1;
+    while (i < letters &&
+           fold_case(static_cast<uint8_t>(row.name[i])) == fold_case(static_cast<uint8_t>(word[i])))
+      ++i;
+    if (i == letters) return &row;
+  }
 
   const KeywordRow* best = nullptr;
   size_t best_length = 0;
