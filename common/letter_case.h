@@ -33,10 +33,21 @@ inline uint8_t fold_case(uint16_t c) {
 
 // Same key: 0 never matches; characters compare folded; extended keys only when identical. A key
 // is a code page 437 character below 256 and a PC scan code times 256 above it.
-bool keys_equal(uint16_t a, uint16_t b);
+inline bool keys_equal(uint16_t a, uint16_t b) {
+  if (a == 0 || b == 0) return false;
+  if (a < 256 && b < 256) return fold_case(a) == fold_case(b);
+  return a == b;
+}
 
 // Same text without regard to letter case (by fold_case).
-bool names_equal(const char* a, const char* b);
+inline bool names_equal(const char* a, const char* b) {
+  while (*a && *b) {
+    if (fold_case(static_cast<uint8_t>(*a)) != fold_case(static_cast<uint8_t>(*b))) return false;
+    ++a;
+    ++b;
+  }
+  return *a == 0 && *b == 0;
+}
 
 // Same text without regard to letter case; the lengths must agree (a zero byte is a byte).
 bool names_equal(const std::string& a, const std::string& b);

@@ -1,5 +1,7 @@
 #include "tools/check_host.h"
 
+#include <algorithm>
+
 namespace {
 
 // Each reading of the clock moves it on by the largest unsigned difference there is, so that every
@@ -30,7 +32,7 @@ void RecordingHost::note_edge(EdgeFault fault, int16_t x, int16_t y) {
 }
 
 void RecordingHost::host_put_text(const char* text, int count) {
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count;) {
     const int16_t x = p_.host_cursor_x;
     const int16_t y = p_.host_cursor_y;
     const bool on_screen = x >= 1 && x <= screen_columns && y >= 1 && y <= screen_rows;
@@ -42,12 +44,17 @@ void RecordingHost::host_put_text(const char* text, int count) {
       if (wrap_pending_ && x == 1)
         note_edge(edge_wrap, screen_columns, static_cast<int16_t>(y - 1));
       if (x == screen_columns && y == screen_rows) note_edge(edge_scroll, x, y);
-      if (trace_ != nullptr)
-        trace_->cells.push_back(
-            {x, y, static_cast<uint8_t>(text[i]), static_cast<uint8_t>(p_.host_color & 0xFF)});
     }
-    wrap_pending_ = on_screen && x == screen_columns;
-    PlayerHost::host_put_text(text + i, 1);
+    // Each character takes the next cell of its row; the characters before the last column go
+    // to the player together, the one in it (which wraps or scrolls) alone.
+    const int run = on_screen && x < screen_columns ? std::min(count - i, screen_columns - x) : 1;
+    if (trace_ != nullptr && on_screen)
+      for (int k = 0; k < run; ++k)
+        trace_->cells.push_back({static_cast<int16_t>(x + k), y, static_cast<uint8_t>(text[i + k]),
+                                 static_cast<uint8_t>(p_.host_color & 0xFF)});
+    wrap_pending_ = on_screen && x + run - 1 == screen_columns;
+    PlayerHost::host_put_text(text + i, run);
+    i += run;
   }
 }
 

@@ -116,6 +116,7 @@ void LineLint::check_escapes(const std::string& line, const RawParameters& ps) {
   // The escape character makes the next character ordinary; written before a character that
   // needs no escape, it simply disappears: "25°C" shows "25C". A byte was escaped when the byte
   // before it on the line is an escape character that its parameter did not keep.
+  if (line.find(static_cast<char>(escape_byte)) == std::string::npos) return;
   for (const RawParameter& r : ps.items) {
     for (size_t k = 0; k < r.columns.size(); ++k) {
       const int column = r.columns[k];
