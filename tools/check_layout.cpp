@@ -46,9 +46,16 @@ const DrawnCell* first_colour_difference(const TextTrace& a, const TextTrace& b)
 // "option 2", "options 2 and 5", "options 2, 3 or 5" for 0-based indices.
 std::string option_list(const std::vector<size_t>& options, const char* last_word) {
   std::string text = options.size() == 1 ? "option " : "options ";
+  text.reserve(text.size() + 5 * options.size() + 8);
   for (size_t i = 0; i < options.size(); ++i) {
-    if (i > 0) text += i + 1 == options.size() ? std::string(" ") + last_word + " " : ", ";
-    text += std::to_string(options[i] + 1);
+    if (i > 0 && i + 1 == options.size()) {
+      text += ' ';
+      text += last_word;
+      text += ' ';
+    } else if (i > 0) {
+      text += ", ";
+    }
+    text_parts::append(text, options[i] + 1);
   }
   return text;
 }
@@ -256,8 +263,8 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
     if (i >= 0)
       add_about(option_line(j + 1, Keyword::menu),
                 option_line(static_cast<size_t>(i) + 1, Keyword::menu), Check::overlap,
-                format_text("option %zu overlaps option %d at column %d, row %d", j + 1, i + 1,
-                            column_of(hit), row_of(hit)));
+                join_text("option ", j + 1, " overlaps option ", i + 1, " at column ",
+                          column_of(hit), ", row ", row_of(hit)));
     for (int c : drawings[j].cells)
       if (owner[static_cast<size_t>(c)] < 0) owner[static_cast<size_t>(c)] = static_cast<int>(j);
   }
@@ -272,8 +279,8 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
                                                          : "option " + std::to_string(j + 1);
     add_about(option_line(i + 1, Keyword::help),
               option_line(static_cast<size_t>(j) + 1, Keyword::menu), Check::overlap,
-              format_text("option %zu: the help text is drawn over %s at column %d, row %d", i + 1,
-                          over.c_str(), column_of(hit), row_of(hit)));
+              join_text("option ", i + 1, ": the help text is drawn over ", over, " at column ",
+                        column_of(hit), ", row ", row_of(hit)));
   }
 
   // What a light-bar move leaves standing: from option a to option b the menu draws a's normal
