@@ -155,18 +155,19 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
     const int line = option_line(i + 1, Keyword::menu);
 
     place(context_a);
-    d.normal = draw(o.text, role_normal, elite);
+    const TextTrace normal = draw(o.text, role_normal, elite);
     place(context_a);
-    d.highlighted = draw(o.text, role_highlighted, elite);
-    if (o.help) d.help = draw(*o.help, role_plain, elite);  // right after its option, as drawn
+    const TextTrace highlighted = draw(o.text, role_highlighted, elite);
+    // Right after its option, as drawn.
+    const TextTrace help = o.help ? draw(*o.help, role_plain, elite) : TextTrace{};
     place(context_b);
     const TextTrace normal_b = draw(o.text, role_normal, elite);
     place(context_b);
     const TextTrace highlighted_b = draw(o.text, role_highlighted, elite);
 
-    report_files(d.normal, line, who);
+    report_files(normal, line, who);
     const int help_line = option_line(i + 1, Keyword::help);
-    if (o.help) report_files(d.help, help_line, who + " (help)");
+    if (o.help) report_files(help, help_line, who + " (help)");
     // A position or move code already reported as misread explains wherever the text lands:
     // one mistake, one warning, so the option is left out of the drawn layout.
     if (lint_.bad_place_lines.count(line) != 0 ||
@@ -175,7 +176,7 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       continue;
     }
 
-    if (!same_places(d.normal, normal_b) || !same_places(d.highlighted, highlighted_b)) {
+    if (!same_places(normal, normal_b) || !same_places(highlighted, highlighted_b)) {
       d.floating = true;
       add(line, Check::place,
           who +
@@ -184,8 +185,8 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
               "normal form");
       continue;
     }
-    const DrawnCell* in_normal = first_colour_difference(d.normal, normal_b);
-    const DrawnCell* in_highlighted = first_colour_difference(d.highlighted, highlighted_b);
+    const DrawnCell* in_normal = first_colour_difference(normal, normal_b);
+    const DrawnCell* in_highlighted = first_colour_difference(highlighted, highlighted_b);
     // A colour code already reported as no colour explains what follows from it.
     const bool colour_reported = lint_.bad_colour_lines.count(line) != 0;
     if (colour_reported) {
@@ -198,23 +199,23 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
           format_text("%s: in %s, column %d of row %d keeps the colour of whatever was drawn "
                       "before it: the text sets no colour of its own there",
                       who.c_str(), forms, c->x, c->y));
-    } else if (looks_same(d.normal, d.highlighted)) {
+    } else if (looks_same(normal, highlighted)) {
       add(line, Check::light_bar,
           who +
               ": the highlighted form looks exactly like the normal form, so the light "
               "bar does not show (a colour pair @normal,highlighted@ makes one)");
     }
-    report_edge(d.normal, line, who + ": the text");
-    if (o.help) report_edge(d.help, help_line, who + ": the help text");
-    if (!check_art(d.normal, line, who, true))
-      check_art(d.highlighted, line, who + "'s light bar", false);
-    if (o.help) check_art(d.help, help_line, who + "'s help text", true);
+    report_edge(normal, line, who + ": the text");
+    if (o.help) report_edge(help, help_line, who + ": the help text");
+    if (!check_art(normal, line, who, true))
+      check_art(highlighted, line, who + "'s light bar", false);
+    if (o.help) check_art(help, help_line, who + "'s help text", true);
 
-    d.normal_cells = places(d.normal);
-    d.highlighted_cells = places(d.highlighted);
+    d.normal_cells = places(normal);
+    d.highlighted_cells = places(highlighted);
     d.cells = d.normal_cells;
     d.cells.insert(d.highlighted_cells.begin(), d.highlighted_cells.end());
-    d.help_cells = places(d.help);
+    d.help_cells = places(help);
   }
 
   drawings_floating_.clear();
@@ -309,8 +310,9 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       for (size_t w = low; w <= high; ++w) {
         const uint64_t left = own[w] & uncovered[b][w];
         if (left == 0) continue;
-        if (tail.count == 0) tail.first = static_cast<int>(w * 64) + std::countr_zero(left);
-        tail.count += std::popcount(left);
+        if (tail.count == 0)
+          tail.first = static_cast<int16_t>(w * 64 + static_cast<size_t>(std::countr_zero(left)));
+        tail.count = static_cast<int16_t>(tail.count + std::popcount(left));
       }
     }
   }

@@ -152,19 +152,16 @@ class CellSet {
 // What light-bar moves leave of help texts: of[a * n + b] (n options) counts the cells of option
 // a's help text left standing when the light bar moves from a to b, and names the first of them.
 struct HelpTail {
-  int count = 0;
-  int first = 0;  // the lowest cell index
+  int16_t count = 0;  // at most the 2,000 cells of the screen
+  int16_t first = 0;  // the lowest cell index
   size_t size() const { return static_cast<size_t>(count); }
 };
 struct HelpTails {
   std::vector<HelpTail> of;
 };
 
-// Everything one option draws, in context A.
+// The cells one option draws, in context A.
 struct OptionDrawing {
-  TextTrace normal;
-  TextTrace highlighted;
-  TextTrace help;
   bool floating = false;  // where it lands depends on the cursor before it
   CellSet cells;          // both forms
   CellSet normal_cells;

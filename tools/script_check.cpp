@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <numeric>
 
@@ -175,7 +176,8 @@ ScriptReport Checker::run() {
     for (const auto& [name, line] : lint_.screen_files) check_screen_file(name, line);
   }
   if (loaded) order_causes();
-  findings_.insert(findings_.end(), lint_findings.begin(), lint_findings.end());
+  findings_.insert(findings_.end(), std::make_move_iterator(lint_findings.begin()),
+                   std::make_move_iterator(lint_findings.end()));
 
   std::erase_if(findings_, [&](const Finding& f) {
     return f.severity != Severity::error &&
@@ -185,18 +187,30 @@ ScriptReport Checker::run() {
   const auto place = [](const Finding& f) {
     return f.severity == Severity::warning ? f.column : 0;
   };
-  // Sorted by index, then each finding moved once.
-  std::vector<size_t> order(findings_.size());
+  // Sorted by index, then put in their places cycle by cycle within the list itself (a second
+  // list of them all would be so many fresh pages).
+  std::vector<size_t> order(findings_.size());  // order[k]: the finding that goes to place k
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
     const Finding& a = findings_[i];
     const Finding& b = findings_[j];
     return a.line != b.line ? a.line < b.line : place(a) < place(b);
   });
-  std::vector<Finding> sorted;
-  sorted.reserve(findings_.size());
-  for (size_t i : order) sorted.push_back(std::move(findings_[i]));
-  findings_ = std::move(sorted);
+  std::vector<bool> placed(findings_.size());
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (placed[start]) continue;
+    Finding held = std::move(findings_[start]);
+    for (size_t k = start;;) {
+      placed[k] = true;
+      const size_t from = order[k];
+      if (from == start) {
+        findings_[k] = std::move(held);
+        break;
+      }
+      findings_[k] = std::move(findings_[from]);
+      k = from;
+    }
+  }
   // A script saved as UTF-8 draws other characters than its author saw, over the art too: that
   // cause comes before the art findings it explains.
   const auto encoding = std::find_if(findings_.begin(), findings_.end(), [](const Finding& f) {
