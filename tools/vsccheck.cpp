@@ -7,6 +7,7 @@
 // Exit code: 0 when every file is clean, 1 when there were warnings, 2 when a file could not be
 // loaded (or no file was named, or an option was wrong, or a conversion was refused).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,9 @@ int main(int argc, char** argv) {
     std::fputs(usage_text, stderr);
     return check_error;
   }
+  // Findings go out in a few large writes where nobody reads them as they come.
+  static char out_buffer[1 << 16];
+  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   int worst = check_clean;
   for (const char* file : files) {
     const ScriptReport report = analyse_script(script_file(file), options);

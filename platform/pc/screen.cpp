@@ -6,13 +6,6 @@ Screen::Screen() {
   screen_clear(*this, 7);
 }
 
-void screen_put_cell(Screen& s, int16_t x, int16_t y, uint8_t character, uint8_t attribute) {
-  if (x < 1 || x > screen_columns || y < 1 || y > screen_rows) return;
-  uint8_t* cell = s.video_buffer + screen_offset(x, y);
-  cell[0] = character;
-  cell[1] = attribute;
-}
-
 void screen_clear(Screen& s, uint8_t attribute) {
   for (int i = 0; i < video_buffer_size; i += 2) {
     s.video_buffer[i] = ' ';
@@ -28,11 +21,6 @@ void screen_scroll_up(Screen& s) {
     s.video_buffer[i] = ' ';
     s.video_buffer[i + 1] = 7;
   }
-}
-
-void screen_set_cursor(Screen& s, int16_t x, int16_t y) {
-  s.cursor_x = x > screen_columns ? int16_t{screen_columns} : x;
-  s.cursor_y = y > screen_rows ? int16_t{screen_rows} : y;
 }
 
 bool screen_write_dump(std::FILE* f, const Screen& s, int16_t cursor_x, int16_t cursor_y) {

@@ -34,14 +34,22 @@ inline int screen_offset(int x, int y) {
 }
 
 // Writes character and attribute into cell (x, y); does nothing unless the cell is on the screen.
-void screen_put_cell(Screen& s, int16_t x, int16_t y, uint8_t character, uint8_t attribute);
+inline void screen_put_cell(Screen& s, int16_t x, int16_t y, uint8_t character, uint8_t attribute) {
+  if (x < 1 || x > screen_columns || y < 1 || y > screen_rows) return;
+  uint8_t* cell = s.video_buffer + screen_offset(x, y);
+  cell[0] = character;
+  cell[1] = attribute;
+}
 // Makes every cell a space in attribute; the cursor is not touched.
 void screen_clear(Screen& s, uint8_t attribute);
 // Moves rows 2 to 25 up one row; row 25 becomes spaces in attribute 7.
 void screen_scroll_up(Screen& s);
 // Places the hardware cursor; a column above 80 is taken as 80 and a row above 25 as 25, with no
 // lower limit (a cursor left of or above the screen is not shown).
-void screen_set_cursor(Screen& s, int16_t x, int16_t y);
+inline void screen_set_cursor(Screen& s, int16_t x, int16_t y) {
+  s.cursor_x = x > screen_columns ? int16_t{screen_columns} : x;
+  s.cursor_y = y > screen_rows ? int16_t{screen_rows} : y;
+}
 // Writes the dump of s with the cursor at (cursor_x, cursor_y), each cut to its low byte, to f.
 // False when a write fell short; f stays open.
 bool screen_write_dump(std::FILE* f, const Screen& s, int16_t cursor_x, int16_t cursor_y);
