@@ -1,9 +1,9 @@
 // vsccheck's checker inside: the checked script that every check shares (its bytes, the lint's
 // findings on the way, the loaded script, the line of each keyword, the drawing host), and the
 // checks by subject, each in a file of its own: keys and links (check_keys.cpp), the drawn layout
-// (check_layout.cpp), art and screen files (check_art.cpp), settings and paths
-// (check_settings.cpp); the load, the order of the findings and the entries in script_check.cpp.
-// Only those files include it.
+// (check_layout.cpp, its trace in layout_trace.cpp), art and screen files (check_art.cpp),
+// settings and paths (check_settings.cpp); the load, the order of the findings and the entries
+// in script_check.cpp. Only those files include it.
 #pragma once
 
 #include <sys/types.h>
