@@ -35,18 +35,20 @@ findings() {
 
 case $mode in
   record)
-    rm -rf "$dir"
+    rm -rf "$dir/inputs" "$dir/expected" "$dir/actual" "$dir/diff"
     mkdir -p "$dir/inputs/examples" "$dir/inputs/fuzz" "$dir/inputs/tests"
     cp "$root"/examples/*.VSC "$root"/examples/*.ANS "$dir/inputs/examples/"
     cp -r "$root"/fuzz/corpus/* "$dir/inputs/fuzz/"
     for t in test_vsccheck test_player test_hostile_files; do
       VANDREL_KEEP_TEST_DIRS=$dir/inputs/tests "$build/tests/$t" >/dev/null 2>&1 || true
     done
-    findings "$dir/inputs" >"$dir/expected"
+    findings "$dir/inputs" >"$dir/expected.tmp"
+    mv "$dir/expected.tmp" "$dir/expected"
     echo "recorded $(grep -c '^== ' "$dir/expected") scripts in $dir/expected"
     ;;
   compare)
-    findings "$dir/inputs" >"$dir/actual"
+    findings "$dir/inputs" >"$dir/actual.tmp"
+    mv "$dir/actual.tmp" "$dir/actual"
     if diff -u "$dir/expected" "$dir/actual" >"$dir/diff"; then
       echo "same findings on $(grep -c '^== ' "$dir/expected") scripts"
     else

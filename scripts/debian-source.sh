@@ -29,9 +29,13 @@ apt-get "${apt[@]}" update >/dev/null
 (cd "$scratch/get" && apt-get "${apt[@]}" source --download-only "$source=$version" >/dev/null)
 # apt-get has checked every file against the archive's signed index; the uploader's own
 # signature on the .dsc needs a keyring Debian systems do not have.
-dpkg-source --no-check -x "$scratch/get/${source}_${version#*:}.dsc" "$scratch/unpacked" >/dev/null
-rm -rf "$dir"
+# Unpacked beside DIR and marked there, then renamed over it: an interrupted fetch leaves the old
+# source or none, never half of one.
 mkdir -p "$(dirname "$dir")"
-mv "$scratch/unpacked" "$dir"
-echo "$version" >"$dir/.debian-version"
+next=$(mktemp -d "$dir.new.XXXXXX")
+trap 'rm -rf "$scratch" "$next"' EXIT
+dpkg-source --no-check -x "$scratch/get/${source}_${version#*:}.dsc" "$next/src" >/dev/null
+echo "$version" >"$next/src/.debian-version"
+rm -rf "$dir"
+mv "$next/src" "$dir"
 echo "$source $version (Debian's source) in $dir"

@@ -51,6 +51,11 @@ static double run(std::vector<char*>& argv) {
   waitpid(pid, &status, 0);
   clock_gettime(CLOCK_MONOTONIC, &end);
   posix_spawn_file_actions_destroy(&actions);
+  // vsccheck ends in 1 when it has findings; anything else is a run that did not do the work.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+    std::fprintf(stderr, "%s failed (wait status %d)\n", argv[0], status);
+    std::exit(2);
+  }
   return (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
 }
 

@@ -1,12 +1,10 @@
 // The built vdplay and pbsim as foreground jobs on a terminal, stopped and continued in quick
 // bursts as a shell's job control (or a script of kill commands) may do: after the last continue
 // the program runs and answers a key, however the stops and continues fell.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,14 +12,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// The job's state as /proc tells it: 'T' while it is stopped.
-char job_state(pid_t job) {
-  std::ifstream stat("/proc/" + std::to_string(job) + "/stat");
-  std::string pid, name, state;
-  stat >> pid >> name >> state;
-  return state.empty() ? '?' : state[0];
-}
 
 TEST(StopContinueTest, AContinueIsNeverLost) {
   const std::string vdplay = VANDREL_BINARY_DIR "/player/vdplay";
@@ -48,7 +38,7 @@ TEST(StopContinueTest, AContinueIsNeverLost) {
       job.output.clear();
       job.type(burst % 2 == 0 ? "\x1b[B" : "\x1b[A");
       if (!job.read_until(burst % 2 == 0 ? "Beta" : "Alpha", 10000)) {
-        ADD_FAILURE() << row.what << ", burst " << burst << ": state " << job_state(job.job());
+        ADD_FAILURE() << row.what << ", burst " << burst << ": state " << job.state();
         break;
       }
     }

@@ -2,7 +2,6 @@
 // the bytes of ANSI and Avatar sequences left whole, and the values from pbsim's profile.
 #include "pbsim/text_file.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,8 +12,6 @@
 
 #include "common/text_file_codes.h"
 #include "pbsim/pbsim.h"
-
-using ::testing::HasSubstr;
 
 namespace {
 

@@ -194,6 +194,10 @@ TEST_F(PlayerHostTest, TickLimitCountsAcrossMidnightAndAClockSetBack) {
       EXPECT_EQ(c.running[i], host.host_keep_running()) << c.what << ", look " << i;
     }
   }
+  p.tick_limit = -5;  // never reached in practice
+  player_start_clock(p);
+  stopped_clock_value = 1000000;
+  EXPECT_EQ(1, host.host_keep_running());
 }
 
 TEST_F(PlayerHostTest, ScreenFilesFromTheScriptDirectoryOrVdplayAnsi) {

@@ -105,14 +105,18 @@ class PtyJob {
     else if (p.revents & (POLLHUP | POLLERR))
       usleep(static_cast<useconds_t>(ms) * 1000);
   }
+  // The program's state as the system has it ('R', 'S', 'T' for stopped, ...), '?' when gone.
+  char state() const {
+    std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;  // the name has no blanks: it is the program's
+    return state.empty() ? '?' : state[0];
+  }
   // Waits up to ms until the program is stopped (job control); answers whether it is.
   bool wait_stopped(int ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
-      std::ifstream stat("/proc/" + std::to_string(job_) + "/stat");
-      std::string pid, name, state;
-      stat >> pid >> name >> state;  // the name has no blanks: it is the program's
-      if (state == "T") return true;
+      if (state() == 'T') return true;
       drain(10);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/faulty_art.h"

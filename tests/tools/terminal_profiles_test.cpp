@@ -3,9 +3,9 @@
 #include "tools/terminal_profiles.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>

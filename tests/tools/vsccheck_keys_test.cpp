@@ -1,7 +1,6 @@
 // What vsccheck says a key does is what the player does with it: the claims of the link
 // findings checked by running the built vdplay on each script, and a navigation key added to the
 // engine's table alone followed by the checker.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>

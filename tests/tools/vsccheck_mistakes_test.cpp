@@ -175,8 +175,6 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Mistakes, ::testing::ValuesIn(mistakes),
                            return name;
                          });
 
-// Every code used as meant, every code character doubled, the escape character where it is
-// needed, keys and numbers in all their forms: not one finding.
 // A cause before what follows from it: a screen file whose full rows end in line ends stands
 // lower than it was made, and the texts placed on it then miss it; one finding says so and counts
 // them. A script saved as UTF-8 draws other characters, so its encoding comes before the art.
@@ -206,6 +204,8 @@ TEST(Mistakes, ACauseComesBeforeItsConsequences) {
   EXPECT_THAT(utf8[1], HasSubstr("2 art: option 1 is drawn over the art"));
 }
 
+// Every code used as meant, every code character doubled, the escape character where it is
+// needed, keys and numbers in all their forms: not one finding.
 TEST(Mistakes, CorrectScriptsSayNothing) {
   unsetenv("VDPLAY_ANSI");
   TempDir dir;
