@@ -194,6 +194,9 @@ void ScriptDocument::set_text(std::string text) {
   map_.assign(text_, options_.encoding);
   lines_ = reader_lines(map_.bytes());
   analysed_ = false;
+  layout_.clear();
+  layout_traced_ = false;
+  model_state_ = 0;
 }
 
 size_t ScriptDocument::offset_of(const Finding& f) const {
@@ -250,9 +253,6 @@ void ScriptDocument::analyse() {
   check.screen_doctor = options_.screen_doctor;
   ScriptReport report = analyse_script_bytes(path_, bytes, check);
   findings_ = std::move(report.findings);
-  layout_.clear();
-  layout_traced_ = false;
-  model_state_ = 0;
   diagnostics_.clear();
   for (const MissingCharacter& m : map_.missing()) {
     std::string u;
@@ -436,7 +436,6 @@ std::string ScriptDocument::key_text(Keyword keyword, int parameter, KeyCode key
 }
 
 std::optional<HoverInfo> ScriptDocument::hover(TextPosition at) {
-  analyse();
   const size_t offset = map_.offset(at);
   const int index = line_at(offset);
   if (index == 0) return std::nullopt;

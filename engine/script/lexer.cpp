@@ -375,11 +375,12 @@ bool is_number_word(const char* text, int length) {
   return true;
 }
 
-// text[0, length) without its blanks into out (length + 1 bytes), with where each byte came from.
-int without_blanks(const char* text, int length, char* out, int16_t* from) {
+// text[0, length) without its spaces, and its TABs when asked, into out (length + 1 bytes), with
+// where each byte came from: the body as the value's reader sees it (copy_without_blanks).
+int without_blanks(const char* text, int length, bool drop_tabs, char* out, int16_t* from) {
   int n = 0;
   for (int i = 0; i < length && text[i] != 0; ++i) {
-    if (is_script_blank(static_cast<unsigned char>(text[i]))) continue;
+    if (text[i] == ' ' || (drop_tabs && text[i] == '\t')) continue;
     from[n] = static_cast<int16_t>(i);
     out[n++] = text[i];
   }
@@ -415,16 +416,8 @@ int16_t parse_number(const char* text, Fault* fault) {
   trim_blanks(text, static_cast<int>(std::strlen(text)), start, n);
   const char* t = text + start;
   if (is_number_word(t, n)) {
-    int i = 0;
-    const bool minus = t[0] == '-';
-    if (t[0] == '+' || t[0] == '-') ++i;
-    int64_t wide = 0;
-    for (; i < n; ++i) {
-      wide = wide * 10 + (t[i] - '0');
-      if (wide > (int64_t{1} << 40)) wide = int64_t{1} << 40;
-    }
-    if (minus) wide = -wide;
-    if (wide != result) fault->set(FaultKind::wrapped, t, n, start);
+    // A number the 16 bits do not hold: its whole value is another.
+    if (decimal_value(t) != result) fault->set(FaultKind::wrapped, t, n, start);
     return result;
   }
   int digits = 0;
@@ -606,7 +599,7 @@ void colour_fault(const char* body, int length, Fault& fault) {
   char h[line_buffer_size + 1];
   int16_t from[line_buffer_size + 1];
   if (length > line_buffer_size) length = line_buffer_size;
-  const int n = without_blanks(body, length, h, from);
+  const int n = without_blanks(body, length, true, h, from);
   if (n == 0) return;
   const bool dashed = std::memchr(h, '-', static_cast<size_t>(n)) != nullptr;
   if (is_script_digit(static_cast<unsigned char>(h[0])) && !dashed) {
@@ -675,7 +668,7 @@ PositionWord position_word(const char* body, int length, int16_t& number, Fault*
     char q[line_buffer_size + 1];
     int16_t from[line_buffer_size + 1];
     const int n =
-        without_blanks(body, length < line_buffer_size ? length : line_buffer_size, q, from);
+        without_blanks(body, length < line_buffer_size ? length : line_buffer_size, true, q, from);
     if (n > 0 && !is_number_word(q, n) && !names_equal(q, "STARTX") && !names_equal(q, "STARTY")) {
       int start = 0;
       int kept = 0;
@@ -708,7 +701,7 @@ MoveCode parse_move(const char* body, int length, Fault* fault) {
     int16_t from[line_buffer_size + 1];
     const int rest = length > 0 ? length - 1 : 0;
     const int n = without_blanks(body + (length > 0 ? 1 : 0),
-                                 rest < line_buffer_size ? rest : line_buffer_size, q, from);
+                                 rest < line_buffer_size ? rest : line_buffer_size, false, q, from);
     if (!direction)
       fault->set(FaultKind::no_direction, body, length > 0 ? 1 : 0, 0);
     else if (n > 0 && !is_number_word(q, n))
@@ -725,7 +718,7 @@ int32_t parse_pause(const char* body, int length, Fault* fault) {
     char q[line_buffer_size + 1];
     int16_t from[line_buffer_size + 1];
     const int n =
-        without_blanks(body, length < line_buffer_size ? length : line_buffer_size, q, from);
+        without_blanks(body, length < line_buffer_size ? length : line_buffer_size, false, q, from);
     if (!is_number_word(q, n)) {
       int start = 0;
       int kept = 0;

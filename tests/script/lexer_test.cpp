@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/script/reader.h"
@@ -240,6 +241,21 @@ TEST(InlineTokens, BodiesReadAsTheCodesTakeThem) {
   EXPECT_EQ('L', parse_move("l 4", 3).direction);
   EXPECT_EQ(4, parse_move("l 4", 3).count);
   EXPECT_EQ(-5, parse_pause(" -5 ", 4));
+  // A TAB inside a count ends the number the menu reads: the reader's fault says so, as it reads
+  // the body the value was read from; TABs round the number change nothing.
+  for (const auto& [body, value] : {std::pair<const char*, int>{"1\t2", 1}, {" 12\t", 12}}) {
+    Fault pause;
+    EXPECT_EQ(value, parse_pause(body, static_cast<int>(std::strlen(body)), &pause)) << body;
+    Fault move;
+    const std::string code = std::string("D") + body;
+    EXPECT_EQ(value, parse_move(code.c_str(), static_cast<int>(code.size()), &move).count);
+    const bool inside = value == 1;
+    EXPECT_EQ(inside, static_cast<bool>(pause)) << body;
+    EXPECT_EQ(inside, static_cast<bool>(move)) << body;
+    if (inside) {
+      EXPECT_EQ(FaultKind::no_number, move.kind) << body;
+    }
+  }
 
   char name[max_file_body + 1];
   ASSERT_TRUE(file_code_name(code::screen_file, "ART\\MAIN .ANS", 13, name));
