@@ -7,6 +7,7 @@
 #include "common/letter_case.h"
 #include "common/utf8.h"
 #include "engine/runtime/key_dispatch.h"
+#include "engine/runtime/renderer.h"
 #include "engine/script/lexer.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
@@ -338,20 +339,10 @@ std::string ScriptDocument::link_text(int option, int direction) const {
   const Script* script = script_model();
   if (script == nullptr || option < 1 || static_cast<size_t>(option) > script->options.size())
     return "";
-  // What each key of this direction does on the option, in the menu's order: the link counts
-  // only when one of them reaches it.
-  const NavigationTable& table = navigation_table();
-  bool any = false;
-  KeyAction first;
-  for (int r = 0; r < table.count; ++r) {
-    const NavigationKey& row = table.rows[r];
-    if (row.move != static_cast<KeyMove>(direction) || navigation_key(*script, row.key) != &row)
-      continue;
-    const KeyAction a = key_action(*script, option - 1, row.key);
-    if (a.use == KeyUse::link) return "";
-    if (!any) first = a;
-    any = true;
-  }
+  // The link counts only when one of the keys of this direction reaches it.
+  const DirectionKeys keys = direction_keys(*script, option - 1, static_cast<KeyMove>(direction));
+  if (keys.reached) return "";
+  const KeyAction& first = keys.first;
   static const char* const own[4] = {"leftkey", "rightkey", "upkey", "downkey"};
   static const char* const names[4] = {"Left", "Right", "Up", "Down"};
   std::string taker;
@@ -556,8 +547,7 @@ std::optional<HoverInfo> ScriptDocument::hover(TextPosition at) {
       } else {
         var = doc_variable(macro.name);
         value = demo_value(macro.name, known);
-        if (!known && var != nullptr &&
-            (folded(macro.name) == "INFO" || folded(macro.name) == "VDL")) {
+        if (!known && var != nullptr && engine_macro_value(macro.name) != nullptr) {
           value = var->meaning;
           value.erase(std::remove(value.begin(), value.end(), '`'), value.end());
           known = true;

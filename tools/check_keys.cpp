@@ -60,27 +60,16 @@ void Checker::check_links() {
   static constexpr Keyword key_keywords[4] = {Keyword::leftkey, Keyword::rightkey, Keyword::upkey,
                                               Keyword::downkey};
   static const char* const key_names[4] = {"Left", "Right", "Up", "Down"};
-  const NavigationTable& table = navigation_table();
   for (size_t i = 0; i < script.options.size(); ++i) {
     for (int d = 0; d < 4; ++d) {
       const int target = script.options[i].goto_option[d];
       if (target == 0 || (target >= 1 && target <= count)) continue;
-      // What each key of this direction does here, in the menu's order: the link counts only
-      // when one of them reaches it.
-      bool reached = false;
-      bool any = false;
-      KeyAction first;  // what the first of them does
-      for (int r = 0; r < table.count && !reached; ++r) {
-        const NavigationKey& row = table.rows[r];
-        if (row.move != static_cast<KeyMove>(d) || navigation_key(script, row.key) != &row)
-          continue;
-        const KeyAction a = key_action(script, static_cast<int>(i), row.key);
-        reached = a.use == KeyUse::link;
-        if (!any) first = a;
-        any = true;
-      }
+      // The link counts only when one of the keys of this direction reaches it.
+      const DirectionKeys keys =
+          direction_keys(script, static_cast<int>(i), static_cast<KeyMove>(d));
+      const KeyAction& first = keys.first;
       const int line = option_line(i + 1, goto_keywords[d]);
-      if (reached) {
+      if (keys.reached) {
         add(line, Check::link,
             format_text(
                 "option %zu: %s %d is not an option number (1 to %d), so %s does nothing here",

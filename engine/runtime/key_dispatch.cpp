@@ -57,12 +57,12 @@ KeyAction key_action(const Script& script, int current, KeyCode key, bool global
     return a;
   }
 
-  a.row = navigation_key(script, key);
-  const bool direction = a.row != nullptr && is_direction(a.row->move);
-  if (direction) a.direction = static_cast<int>(a.row->move);
-  if (direction && script.options[current].direction_key[a.direction] != 0) {
+  const NavigationKey* row = navigation_key(script, key);
+  const int direction =
+      row != nullptr && is_direction(row->move) ? static_cast<int>(row->move) : -1;
+  if (direction >= 0 && script.options[current].direction_key[direction] != 0) {
     a.use = KeyUse::direction_key;
-    a.value = script.options[current].direction_key[a.direction];
+    a.value = script.options[current].direction_key[direction];
     return a;
   }
 
@@ -75,15 +75,15 @@ KeyAction key_action(const Script& script, int current, KeyCode key, bool global
     }
   }
 
-  if (a.row == nullptr) return a;
-  switch (a.row->move) {
+  if (row == nullptr) return a;
+  switch (row->move) {
     case KeyMove::left:
     case KeyMove::right:
     case KeyMove::up:
     case KeyMove::down: {
-      int n = script.options[current].goto_option[a.direction];
+      int n = script.options[current].goto_option[direction];
       if (n == 0)
-        n = (a.direction == direction_left || a.direction == direction_up) ? current : current + 2;
+        n = (direction == direction_left || direction == direction_up) ? current : current + 2;
       a.use = KeyUse::link;
       a.option = n >= 1 && n <= count ? n - 1 : -1;
       return a;
@@ -105,4 +105,19 @@ KeyAction key_action(const Script& script, int current, KeyCode key, bool global
       return a;
   }
   return a;
+}
+
+DirectionKeys direction_keys(const Script& script, int current, KeyMove move) {
+  DirectionKeys d;
+  bool any = false;
+  const NavigationTable& table = navigation_table();
+  for (int r = 0; r < table.count && !d.reached; ++r) {
+    const NavigationKey& row = table.rows[r];
+    if (row.move != move || navigation_key(script, row.key) != &row) continue;
+    const KeyAction a = key_action(script, current, row.key);
+    d.reached = a.use == KeyUse::link;
+    if (!any) d.first = a;
+    any = true;
+  }
+  return d;
 }

@@ -52,13 +52,20 @@ enum class KeyUse : uint8_t {
 
 struct KeyAction {
   KeyUse use = KeyUse::nothing;
-  int option = -1;     // hotkey, link, move: the option (0-based); -1 when a link leads nowhere
-  int direction = -1;  // direction_key and link: the Direction
-  KeyCode value = 0;   // direction_key and global_key: the key ProBoard gets
-  const NavigationKey* row = nullptr;  // the navigation row of the key, if it has one
+  int option = -1;    // hotkey, link, move: the option (0-based); -1 when a link leads nowhere
+  KeyCode value = 0;  // direction_key and global_key: the key ProBoard gets
 };
 
 // What key does on option current (0-based) of script, which has options. With global_keys
 // false the global keys are passed over, as the menu does when ProBoard refuses the one that
 // matches.
 KeyAction key_action(const Script& script, int current, KeyCode key, bool global_keys = true);
+
+// What the keys that move the light bar in direction move do on option current, in the menu's
+// order: whether one of them reaches the option's link, and what the first of them does (use
+// nothing when no key moves that way).
+struct DirectionKeys {
+  bool reached = false;
+  KeyAction first;
+};
+DirectionKeys direction_keys(const Script& script, int current, KeyMove move);
