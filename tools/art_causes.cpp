@@ -13,9 +13,6 @@ const TerminalProfile& player_profile() {
   return terminal_profiles().front();
 }
 
-bool blank_glyph(uint8_t c) {
-  return c == 0 || c == ' ' || c == 255;
-}
 bool low_symbol(uint8_t c) {
   return (c >= 1 && c < 32) || c == 127;
 }

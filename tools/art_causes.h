@@ -41,8 +41,6 @@ struct ArtFault {
 
 // The player's own profile, the first of the table.
 const TerminalProfile& player_profile();
-// A glyph that shows nothing: the zero byte, a space, byte 255.
-bool blank_glyph(uint8_t c);
 // A PC symbol below 32 (or 127), which a terminal of today takes as a control code.
 bool low_symbol(uint8_t c);
 // A cell (character and attribute) that shows something: a glyph, or a background other than black.

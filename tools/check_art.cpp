@@ -11,7 +11,6 @@
 #include "platform/pc/sauce.h"
 #include "tools/cp437_convert.h"
 #include "tools/screen_check.h"
-#include "tools/shown_file_check.h"
 
 namespace checker {
 

@@ -217,9 +217,6 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
     d.help_cells = places(help);
   }
 
-  drawings_floating_.clear();
-  for (const OptionDrawing& d : drawings) drawings_floating_.push_back(d.floating);
-
   // A macro without a field width in a help text: its width is the caller's, so the help texts
   // that share a place have one width only for some callers.
   const auto with_help =
@@ -315,10 +312,12 @@ void Checker::check_option_layout(std::vector<OptionDrawing>& drawings) {
       }
     }
   }
-  report_help_tails(tails);
+  const auto drawn = std::count_if(drawings.begin(), drawings.end(),
+                                   [](const OptionDrawing& d) { return !d.floating; });
+  report_help_tails(tails, static_cast<size_t>(drawn));
 }
 
-void Checker::report_help_tails(const HelpTails& tails) {
+void Checker::report_help_tails(const HelpTails& tails, size_t drawn) {
   // One help text of another width shows with every other option; name the one line to change:
   // the help text that leaves a tail with the most options (too wide), or the option that most
   // help texts leave a tail with (its own help too narrow, or none). On a tie, the narrower.
@@ -369,12 +368,8 @@ void Checker::report_help_tails(const HelpTails& tails) {
         const HelpTail& cells = tail(wide, b);
         if (cells.size() > most) most = cells.size(), first = &cells;
       }
-      const size_t others =
-          static_cast<size_t>(std::count_if(drawings_floating_.begin(), drawings_floating_.end(),
-                                            [](bool f) { return !f; })) -
-          1;
       const std::string whom =
-          bs.size() == others ? std::string("any other option") : option_list(bs, "or");
+          bs.size() == drawn - 1 ? std::string("any other option") : option_list(bs, "or");
       add(option_line(wide + 1, Keyword::help), Check::help_width,
           format_text(
               "option %zu: the help text is wider than what the other options draw there: "

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -123,13 +122,8 @@ class CellSet {
   void insert(It from, It to) {
     for (; from != to; ++from) insert(*from);
   }
-  size_t count(int cell) const {
-    const auto c = static_cast<size_t>(cell);
-    return (words_[c / 64] >> (c % 64)) & 1;
-  }
   bool empty() const { return cells_.empty(); }
   const Words& words() const { return words_; }
-  size_t size() const { return cells_.size(); }
   std::vector<int>::const_iterator begin() const {
     order();
     return cells_.begin();
@@ -213,7 +207,8 @@ class Checker {
   void check_keys();
   void check_layout();
   void check_option_layout(std::vector<OptionDrawing>& drawings);
-  void report_help_tails(const HelpTails& tails);
+  // drawn: the options that are drawn where they say (not floating).
+  void report_help_tails(const HelpTails& tails, size_t drawn);
   void check_tasks_and_ends(const std::vector<OptionDrawing>& drawings);
   void check_task_over_options(const TextTrace& trace, size_t task,
                                const std::vector<int>& first_option,
@@ -237,7 +232,6 @@ class Checker {
   LineIndex index_;
   std::vector<Finding> findings_;
   std::vector<LayoutText> layout_;
-  std::vector<bool> drawings_floating_;              // per option: drawn wherever the cursor was
   std::set<std::pair<dev_t, ino_t>> sauce_checked_;  // screen files whose SAUCE has been read
   int show_breaks_ = -1;  // findings_ index of the show file's full-row finding, or -1
   std::set<std::pair<dev_t, ino_t>> scanned_;  // screen files looked through for scrolling

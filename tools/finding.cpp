@@ -1,11 +1,9 @@
 #include "tools/finding.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "common/cp437.h"
 #include "common/utf8.h"
-#include "tools/cp437_convert.h"
 
 const char* severity_name(Severity s) {
   switch (s) {

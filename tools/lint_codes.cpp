@@ -2,21 +2,10 @@
 // as the lexer's readers say, and why it is not what it looks like.
 #include "tools/line_lint.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
-#include "common/cp437.h"
-#include "common/utf8.h"
 #include "engine/script/reader.h"
 #include "engine/script/script.h"
 #include "engine/startup/probe.h"
 #include "host/types.h"
-#include "tools/cp437_convert.h"
-#include "tools/line_lint.h"
 #include "tools/lint_words.h"
 
 using namespace lint_words;

@@ -2,11 +2,8 @@
 
 #include "tools/checker.h"
 
-#include "tools/cp437_convert.h"
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>

@@ -2,7 +2,6 @@
 
 #include "engine/script/lexer.h"
 #include "engine/script/script.h"
-#include "tools/finding.h"
 #include "tools/script_lint.h"
 
 namespace {
@@ -19,7 +18,6 @@ Keyword keyword_of(LayoutKind k) {
   return Keyword::menu;
 }
 
-// The cells as runs along the rows, [x, y, count], each cell once.
 // The first macro of a text whose width is the caller's value: no field width (or 0).
 std::string unsized_macro(const std::string& text) {
   for (const char* p = text.c_str();;) {

@@ -55,11 +55,11 @@ uint8_t cp437_of(uint32_t glyph) {
   return c < 0 ? '?' : static_cast<uint8_t>(c);
 }
 
+}  // namespace
+
 bool blank_glyph(uint8_t c) {
   return c == 0 || c == ' ' || c == 255;
 }
-
-}  // namespace
 
 const std::vector<TerminalProfile>& terminal_profiles() {
   static const std::vector<TerminalProfile> profiles = {

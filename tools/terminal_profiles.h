@@ -80,6 +80,8 @@ ProfileScreen render_on_profile(const TerminalProfile& profile, const std::strin
 // render_on_profile from screen_file_start.
 ProfileScreen render_screen_file(const TerminalProfile& profile, const std::string& played);
 
+// A glyph that shows nothing: the zero byte, a space, byte 255.
+bool blank_glyph(uint8_t c);
 // True when a cell looks the same on two screens: the same glyph (0, 32 and 255 are all blank),
 // the same background and blink, and the same foreground unless the glyph is blank.
 bool cells_look_alike(const uint8_t* a, const uint8_t* b);

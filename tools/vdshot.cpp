@@ -256,7 +256,7 @@ bool profiles_picture(const std::string& played, bool ice, std::vector<uint8_t>&
   const ProfileScreen pc = render_screen_file(profiles.front(), played);
   for (size_t i = 0; i < profiles.size(); ++i) {
     const TerminalProfile& p = profiles[i];
-    const ProfileScreen s = render_screen_file(p, played);
+    const ProfileScreen s = i == 0 ? pc : render_screen_file(p, played);
     const int left = static_cast<int>(i) * (screen_columns + gutter);
     for (int x = 0; x < screen_columns; ++x) put(left + x, 0, ' ', 0x70);
     write(left + 1, 0, std::string(p.name) + " (80x" + std::to_string(p.rows) + ")", 0x70);
