@@ -8,12 +8,6 @@ namespace {
 #include "doc_texts.inc"
 }  // namespace
 
-std::span<const DocKeyword> doc_keywords() {
-  return doc_keyword_table;
-}
-std::span<const DocCode> doc_codes() {
-  return doc_code_table;
-}
 std::span<const DocVariable> doc_variables() {
   return doc_variable_table;
 }

@@ -26,8 +26,6 @@ struct DocKey {
   int number;        // the key's number, as #number writes it
 };
 
-std::span<const DocKeyword> doc_keywords();
-std::span<const DocCode> doc_codes();
 std::span<const DocVariable> doc_variables();
 std::span<const DocKey> doc_keys();
 

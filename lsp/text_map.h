@@ -37,7 +37,6 @@ class TextMap {
 
   const std::string& bytes() const { return bytes_; }
   const std::vector<MissingCharacter>& missing() const { return missing_; }
-  PositionEncoding encoding() const { return encoding_; }
 
   // Where byte offset (at most bytes().size()) is in the editor's text.
   TextPosition position(size_t offset) const;

@@ -329,6 +329,7 @@ std::string pbsim_variable(PbSim& s, const char* name) {
   v.time_online = [&s] {
     return static_cast<int16_t>(s.profile.time_online + pbsim_elapsed(s) / ticks_per_minute);
   };
+  v.now = [] { return pc_wall_time().tv_sec; };  // the wall clock pbsim keeps for the PC
   char out[256];
   expand_proboard_variable(v, name, out, static_cast<int>(sizeof out) - 1);
   return out;

@@ -13,6 +13,7 @@
 #include "pbsim/services_internal.h"
 #include "pbsim/visit.h"
 #include "pex/records.h"
+#include "platform/pc/ticks.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ class PbsimTextFileCaller : public TextFileCaller {
   std::string weekday() override {
     static constexpr const char* names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                             "Thursday", "Friday", "Saturday"};
-    const time_t now = time(nullptr);
+    const time_t now = pc_wall_time().tv_sec;
     tm local{};
     localtime_r(&now, &local);
     return names[local.tm_wday % 7];

@@ -55,15 +55,12 @@ const bundle = await esbuild.build({
   logLevel: "warning",
   plugins: [generatedModules],
 });
-// The entry goes inside the page; the modules it imports later are files beside it, written anew
-// (and those of an earlier build removed).
+// The entry goes inside the page; the modules it imports later are files beside it, written anew,
+// and those of an earlier build removed once the page that names the new ones is in place.
 const entry = bundle.outputFiles.find((f) => f.path === join(dirname(output), "main.js"));
 const later = bundle.outputFiles.filter((f) => f !== entry);
 if (!entry || later.some((f) => !/^editor-view-[\w-]+\.js$/.test(f.path.slice(dirname(output).length + 1)))) {
   throw new Error(`bundle: the page's modules came out as ${bundle.outputFiles.map((f) => f.path).join(", ")}`);
-}
-for (const name of readdirSync(dirname(output))) {
-  if (/^editor-view-.*\.js$/.test(name)) rmSync(join(dirname(output), name));
 }
 for (const f of later) {
   writeFileSync(f.path + ".tmp", f.contents);
@@ -105,3 +102,8 @@ html = html.replace(/<script type="module" src="([^"]+)"><\/script>/g, (_, name)
 );
 writeFileSync(output + ".tmp", html);
 renameSync(output + ".tmp", output);
+const written = new Set(later.map((f) => f.path));
+for (const name of readdirSync(dirname(output))) {
+  const path = join(dirname(output), name);
+  if (/^editor-view-.*\.js$/.test(name) && !written.has(path)) rmSync(path);
+}

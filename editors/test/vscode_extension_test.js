@@ -116,7 +116,12 @@ check('a switched-off server is not started', () => {
   settings['vandrel.languageServer'].enabled = true;
 });
 
-// The server as the client would start it, spoken to with the client's own JSON-RPC layer.
+// The server as the client would start it, spoken to with the client's own JSON-RPC layer; a
+// server that stops answering fails the test, as the other editors' tests do, within 120 s.
+setTimeout(() => {
+  console.log('FAIL: the server did not answer within 120 s');
+  process.exit(1);
+}, 120000).unref();
 (async () => {
   const run = extension.clientSettings(vscodeStub.workspace.getConfiguration('vandrel.languageServer')).serverOptions.run;
   const child = spawn(run.command, run.args, { stdio: ['pipe', 'pipe', 'inherit'] });

@@ -3,7 +3,7 @@
 // draws them (engine.checkLayout). Picking one marks its line; dragging it or the arrow keys
 // change the digits of its position code and no other byte; the checker's findings about
 // overlaps, the screen's edges and the art mark the outlines they concern.
-import { $ } from "./dom.js";
+import { $, button } from "./dom.js";
 import { CheckResult, FindingClass, Severity, columns, rows } from "./engine.js";
 
 const problemClasses = new Set([FindingClass.overlap, FindingClass.edge, FindingClass.art]);
@@ -136,11 +136,7 @@ export function createLayout({ editor, checker, history, runs, screen }) {
       for (const message of problems.get(t.line) || []) {
         if (!item) continue;
         const li = document.createElement("li");
-        const b = document.createElement("button");
-        b.type = "button";
-        b.textContent = `${name({ ...item, parts: 1 })}: ${message}`;
-        b.addEventListener("click", () => select(item, true));
-        li.appendChild(b);
+        li.appendChild(button(`${name({ ...item, parts: 1 })}: ${message}`, () => select(item, true)));
         list.appendChild(li);
       }
     }

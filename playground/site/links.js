@@ -25,7 +25,7 @@ export function createLinks({ editor, files, status, openExample }) {
       files.clear();
       for (const f of link.files) files.add(f.name, f.bytes);
       for (const r of link.refused) files.refuse(r.name, r.why);
-      editor.setScript(link.script.name, link.script.bytes, live);
+      editor.setScript(link.script.name, link.script.bytes);
       status.sayAboutLink(link.note);
       return true;
     },

@@ -49,7 +49,7 @@ async function compose() {
   const openExample = () => {
     files.clear();
     files.add("MAIN.ANS", fromBase64(vdExample["MAIN.ANS"]));
-    editor.setScript("MAIN.VSC", fromBase64(vdExample["MAIN.VSC"]), false);
+    editor.setScript("MAIN.VSC", fromBase64(vdExample["MAIN.VSC"]));
   };
   const links = createLinks({ editor, files, status, openExample });
   return {
