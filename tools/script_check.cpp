@@ -22,15 +22,10 @@
 
 namespace checker {
 
-void note_line(void* context, int line, const char* keyword) {
+void note_line(void* context, int line, const KeywordRow& row) {
   auto* log = static_cast<LineLog*>(context);
   const Script& s = *log->script;
-  // The observer names the keyword as its table row spells it: the row is its identity.
-  const KeywordRow* row = keyword_row_named(keyword);
-  if (row == nullptr) row = lookup_keyword(keyword, std::strlen(keyword));
-  if (row == nullptr) return;
-  log->lines.push_back(
-      {line, row->keyword, s.options.size(), s.tasks.size(), s.global_keys.size()});
+  log->lines.push_back({line, row.keyword, s.options.size(), s.tasks.size(), s.global_keys.size()});
 }
 
 int Checker::last_line(Keyword keyword) const {

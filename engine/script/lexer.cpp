@@ -194,12 +194,6 @@ const KeywordRow& keyword_row(Keyword k) {
   return keyword_table[static_cast<int>(k)];
 }
 
-const KeywordRow* keyword_row_named(const char* name) {
-  for (const KeywordRow& row : keyword_table)
-    if (row.name == name) return &row;
-  return nullptr;
-}
-
 const KeywordRow* lookup_keyword(const char* word, size_t length) {
   if (length > max_keyword_letters) length = max_keyword_letters;
   size_t letters = 0;  // up to a zero byte, as a name ends there

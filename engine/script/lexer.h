@@ -164,9 +164,6 @@ struct KeywordRow {
 int keyword_row_count();
 const KeywordRow& keyword_row(int index);
 const KeywordRow& keyword_row(Keyword k);
-// The row whose name is name itself (the very characters of the table, as the reader's observer
-// hands them on), or nullptr.
-const KeywordRow* keyword_row_named(const char* name);
 
 // The row that a line's keyword word of length letters selects, as the reader looks it up: an
 // exact name, else the longest name that starts the word; nullptr when none fits. Only the first

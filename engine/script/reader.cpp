@@ -62,7 +62,7 @@ bool Load::parse_line(const ScriptLine& l) {
       (row->scope == KeywordScope::task && current_task < 0))
     return fail("Keyword outside block", word_column);
   if (!carry_out(*row)) return false;
-  if (observer != nullptr) observer(observer_context, line, row->name);
+  if (observer != nullptr) observer(observer_context, line, *row);
   return true;
 }
 

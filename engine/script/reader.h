@@ -19,10 +19,10 @@ struct Engine;
 // is closed on every path. Never throws.
 bool load_script(Engine& e, const char* path);
 
-// Called after each keyword line that a load has carried out, with the line's number and the name
-// of its keyword as the keyword table spells it ("menu", "downgoto", ...); the script already holds
-// what the line made. context is the pointer given to load_script_observed.
-using KeywordLineObserver = void (*)(void* context, int line, const char* keyword);
+// Called after each keyword line that a load has carried out, with the line's number and its
+// keyword's row of the keyword table; the script already holds what the line made. context is the
+// pointer given to load_script_observed.
+using KeywordLineObserver = void (*)(void* context, int line, const KeywordRow& row);
 
 // load_script, telling observer about every keyword line it carries out (for tools that point at
 // lines; the model itself keeps none). Same result and messages as load_script.

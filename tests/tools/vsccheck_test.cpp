@@ -319,8 +319,9 @@ TEST(KeywordLines, NumberedAsTheReaderCounts) {
   std::vector<std::pair<int, std::string>> seen;
   ASSERT_TRUE(load_script_bytes_observed(
       e, script.data(), script.size(),
-      [](void* context, int line, const char* keyword) {
-        static_cast<std::vector<std::pair<int, std::string>>*>(context)->push_back({line, keyword});
+      [](void* context, int line, const KeywordRow& row) {
+        static_cast<std::vector<std::pair<int, std::string>>*>(context)->push_back(
+            {line, row.name});
       },
       &seen));
   const std::vector<std::pair<int, std::string>> expected = {
