@@ -611,11 +611,10 @@ bool ScriptDocument::landing(int reader_line, size_t index, const InlineToken& t
   for (const LayoutPiece& p : text->pieces)
     if (p.offset <= index) piece = &p;
   if (piece == nullptr) return false;
-  x = piece->start.x;
-  y = piece->start.y;
-  const char* base = text->text.c_str();
-  if (t.code == code::position) {
-    const PositionParts parts = position_parts(t.body, t.body_length);
+  // Where the menu cannot say before it runs: a place taken from where it started, a cell count
+  // that is the caller's value, a code that shows a file or does more than draw.
+  const auto unknown_start = [&](const InlineToken& position) {
+    const PositionParts parts = position_parts(position.body, position.body_length);
     const char* const body[2] = {parts.x, parts.y};
     const int length[2] = {parts.x_length, parts.y_length};
     for (int c = 0; c < 2; ++c) {
@@ -624,55 +623,45 @@ bool ScriptDocument::landing(int reader_line, size_t index, const InlineToken& t
       if (w != PositionWord::number) {
         why = std::string(" to where the menu started (") +
               (w == PositionWord::start_x ? "STARTX" : "STARTY") + ")";
-        return false;
+        return true;
       }
-      if (n != 0) (c == 0 ? x : y) = n;
     }
-    return true;
-  }
-  // A move: from where the piece's position code put the cursor, past the cells drawn before it.
-  const char* p = base + piece->offset;
-  const InlineToken first = next_inline_token(p);
+    return false;
+  };
+  const char* base = text->text.c_str();
   const char* code_at = base + index;  // t itself is in the caller's copy of the text
-  if (first.kind == TokenKind::delimited && first.code == code::position &&
-      first.start != code_at) {
-    if (!landing(reader_line, piece->offset, first, x, y, why)) return false;
-    p = first.start + first.length;
-  }
-  int drawn = 0;
-  for (InlineToken b = next_inline_token(p); b.start < code_at && b.kind != TokenKind::end;
-       b = next_inline_token(b.start + b.length)) {
-    if (b.kind == TokenKind::text) {
-      for (size_t i = 0; i < b.length; ++i)
-        if (static_cast<unsigned char>(b.start[i]) >= 32 || b.start[i] == '\t') ++drawn;
-    } else if (b.kind == TokenKind::literal) {
-      ++drawn;
-    } else if (b.kind == TokenKind::delimited && b.code == code::macro) {
+  if (t.code == code::position && unknown_start(t)) return false;
+  if (t.code != code::position) {
+    const char* p = base + piece->offset;
+    const InlineToken first = next_inline_token(p);
+    if (first.kind == TokenKind::delimited && first.code == code::position &&
+        first.start != code_at) {
+      if (unknown_start(first)) return false;
+      p = first.start + first.length;
+    }
+    for (InlineToken b = next_inline_token(p); b.start < code_at && b.kind != TokenKind::end;
+         b = next_inline_token(b.start + b.length)) {
+      if (b.kind != TokenKind::delimited || b.code == code::colour || b.code == code::move)
+        continue;
+      if (b.code != code::macro) return false;
       MacroCode macro;
       parse_macro(b.body, b.body_length, macro);
       if (!macro.has_width) {
         why = std::string(" from where the value of ^") + macro.name + "^ ends";
         return false;
       }
-      drawn += macro.width;
-    } else if (b.kind == TokenKind::delimited && b.code == code::move) {
-      const MoveCode mv = parse_move(b.body, b.body_length);
-      x += drawn;
-      drawn = 0;
-      if (mv.direction == 'D') y += mv.count;
-      if (mv.direction == 'U') y -= mv.count;
-      if (mv.direction == 'L') x -= mv.count;
-      if (mv.direction == 'R') x += mv.count;
-    } else if (b.kind == TokenKind::delimited && b.code != code::colour) {
-      return false;
     }
   }
-  x += drawn;
-  const MoveCode mv = parse_move(t.body, t.body_length);
-  if (mv.direction == 'D') y += mv.count;
-  if (mv.direction == 'U') y -= mv.count;
-  if (mv.direction == 'L') x -= mv.count;
-  if (mv.direction == 'R') x += mv.count;
+  // The rest as the menu draws it: the piece from where it began, up to and with the code.
+  if (script_model() == nullptr) return false;
+  probe_->set_cursor(piece->start.x, piece->start.y);
+  probe_->draw_piece(text->text.substr(piece->offset, index + t.length - piece->offset),
+                     role_normal, false);
+  int16_t cx = 0, cy = 0;
+  probe_->cursor(cx, cy);
+  probe_->end_text();
+  x = cx;
+  y = cy;
   return true;
 }
 
