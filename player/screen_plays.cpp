@@ -1,6 +1,5 @@
 #include "player/screen_plays.h"
 
-#include <cstring>
 #include <string>
 
 #include "platform/posix/files.h"
@@ -22,15 +21,8 @@ bool ScreenFilePlays::same(const Stamp& a, const Stamp& b) {
 }
 
 bool ScreenFilePlays::same(const State& a, const Screen& s, const TerminalState& t) {
-  const TerminalState& u = a.term;
-  return std::memcmp(a.screen.video_buffer, s.video_buffer, sizeof s.video_buffer) == 0 &&
-         a.screen.cursor_x == s.cursor_x && a.screen.cursor_y == s.cursor_y && u.x == t.x &&
-         u.y == t.y && u.attribute == t.attribute && u.saved_x == t.saved_x &&
-         u.saved_y == t.saved_y && u.state == t.state && u.parameter_count == t.parameter_count &&
-         std::memcmp(u.parameters, t.parameters, sizeof t.parameters) == 0 &&
-         u.avatar_command == t.avatar_command &&
-         u.avatar_argument_count == t.avatar_argument_count &&
-         std::memcmp(u.avatar_arguments, t.avatar_arguments, sizeof t.avatar_arguments) == 0;
+  // Every field of both, so that a field added later is compared too.
+  return a.screen == s && a.term == t;
 }
 
 int ScreenFilePlays::play(Screen& s, TerminalState& t, const char* path, int16_t& x, int16_t& y,

@@ -33,6 +33,8 @@ struct TerminalState {
   uint8_t avatar_command = 0;  // 0 until the byte after ^V has been read
   int16_t avatar_argument_count = 0;
   uint8_t avatar_arguments[4] = {};
+
+  bool operator==(const TerminalState&) const = default;
 };
 
 // PC colour number for each ANSI colour number 0 to 7.

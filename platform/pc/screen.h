@@ -22,6 +22,8 @@ struct Screen {
   // The hardware cursor as last placed by screen_set_cursor; may lie left of or above the screen.
   int16_t cursor_x = 1;
   int16_t cursor_y = 1;
+
+  bool operator==(const Screen&) const = default;
 };
 
 // A screen dump (vdplay's VDPLAY.SCR, pbsim's --dump): the video buffer's 4000 bytes, then the
